@@ -1,0 +1,402 @@
+// End-to-end tests: the program's contract is what it writes, so these drive
+// the built executable through pipes and compare its output with literal text
+// or with an independent model of the plain bubble sort.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+extern char** environ;
+
+namespace {
+
+using Values = std::vector<std::int64_t>;
+
+const std::string hyphens(40, '-');
+const std::string asterisks(34, '*');
+
+std::string listLine(const Values& values) {
+    std::ostringstream text;
+    for (const std::int64_t value : values) {
+        text << value << ", ";
+    }
+    return text.str();
+}
+
+// What a plain bubble sort prints for `values`; N is printed as given.
+std::string modelReport(const std::string& title, std::int64_t N, Values values) {
+    std::ostringstream text;
+    text << "\n" << title << "\n" << asterisks << "\n";
+    text << "Our original list of " << N << " numbers (unsorted):\n" << listLine(values) << "\n";
+    std::int64_t compares = 0;
+    std::int64_t swaps = 0;
+    for (std::size_t pass = 0; pass + 1 < values.size(); ++pass) {
+        for (std::size_t j = 0; j + 1 < values.size(); ++j) {
+            ++compares;
+            if (values[j] > values[j + 1]) {
+                std::swap(values[j], values[j + 1]);
+                ++swaps;
+            }
+        }
+        text << "End of Pass #" << pass << ": " << listLine(values) << "compares =" << compares
+             << ", swaps = " << swaps << "\n";
+    }
+    text << "\nOur Bubblesort of " << N << " numbers:\n" << listLine(values) << "\n\n";
+    text << "Number of elements (N) = " << N << "\n";
+    text << "Number of compares = " << compares << "\n";
+    text << "Number of swaps = " << swaps << "\n";
+    text << "What behavior in terms of N does your # of compares imply????\n";
+    text << "What behavior in terms of N does your # of swaps imply????\n";
+    return text.str();
+}
+
+std::int64_t countInversions(const Values& values) {
+    std::int64_t inversions = 0;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        for (std::size_t l = k + 1; l < values.size(); ++l) {
+            inversions += values[k] > values[l] ? 1 : 0;
+        }
+    }
+    return inversions;
+}
+
+struct Reports {
+    std::string head;  // prompt, banner, reference block and its empty line
+    std::string worst;
+    std::string random;
+    std::string best;
+};
+
+Reports splitReports(const std::string& out) {
+    const std::size_t worst = out.find("\nworst Case:\n");
+    const std::size_t random = out.find("\nRandom Case:\n");
+    const std::size_t best = out.find("\nBest Case:\n");
+    if (worst == std::string::npos || random == std::string::npos || best == std::string::npos) {
+        ADD_FAILURE() << "the three reports are not all there:\n" << out.substr(0, 2000);
+        return {};
+    }
+    return {out.substr(0, worst), out.substr(worst, random - worst),
+            out.substr(random, best - random), out.substr(best)};
+}
+
+// The incoming list of a report: its fifth line, "v, v, ..., v, ".
+Values incomingList(const std::string& report) {
+    std::istringstream lines(report);
+    std::string line;
+    for (int k = 0; k < 5; ++k) {
+        std::getline(lines, line);
+    }
+    Values values;
+    std::istringstream items(line);
+    std::int64_t value = 0;
+    char comma = 0;
+    while (items >> value >> comma) {
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::string head(const std::string& N, const std::string& log, const std::string& nLog,
+                 const std::string& halfProduct, const std::string& square,
+                 const std::string& squareOfNMinus1) {
+    return "N? Bubble Sort Optimizations\n" + hyphens + "\nReference Values for N = " + N +
+           "\nLog(N) = logarithmic =" + log + "\nNLog(N) = linearithmic = " + nLog +
+           "\n(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " + halfProduct +
+           "\nN^2 = N-squared = quadratic = " + square +
+           "\n(N-1)^2 = (N-1) squared = quadratic =  " + squareOfNMinus1 + "\n\n";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(Program, FourPrintsTheWorkedExample) {
+    const ProgramRun run = runProgram("4\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Reports reports = splitReports(run.out);
+    EXPECT_EQ(reports.head, head("4", "2", "8", "6", "16", "9"));
+    EXPECT_EQ(reports.worst,
+              "\n"
+              "worst Case:\n"
+              "**********************************\n"
+              "Our original list of 4 numbers (unsorted):\n"
+              "4, 3, 2, 1, \n"
+              "End of Pass #0: 3, 2, 1, 4, compares =3, swaps = 3\n"
+              "End of Pass #1: 2, 1, 3, 4, compares =6, swaps = 5\n"
+              "End of Pass #2: 1, 2, 3, 4, compares =9, swaps = 6\n"
+              "\n"
+              "Our Bubblesort of 4 numbers:\n"
+              "1, 2, 3, 4, \n"
+              "\n"
+              "Number of elements (N) = 4\n"
+              "Number of compares = 9\n"
+              "Number of swaps = 6\n"
+              "What behavior in terms of N does your # of compares imply????\n"
+              "What behavior in terms of N does your # of swaps imply????\n");
+    EXPECT_EQ(reports.best,
+              "\n"
+              "Best Case:\n"
+              "**********************************\n"
+              "Our original list of 4 numbers (unsorted):\n"
+              "1, 2, 3, 4, \n"
+              "End of Pass #0: 1, 2, 3, 4, compares =3, swaps = 0\n"
+              "End of Pass #1: 1, 2, 3, 4, compares =6, swaps = 0\n"
+              "End of Pass #2: 1, 2, 3, 4, compares =9, swaps = 0\n"
+              "\n"
+              "Our Bubblesort of 4 numbers:\n"
+              "1, 2, 3, 4, \n"
+              "\n"
+              "Number of elements (N) = 4\n"
+              "Number of compares = 9\n"
+              "Number of swaps = 0\n"
+              "What behavior in terms of N does your # of compares imply????\n"
+              "What behavior in terms of N does your # of swaps imply????\n");
+}
+
+TEST(Program, EmptyNPrintsEmptyReports) {
+    const ProgramRun run = runProgram("0");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(splitReports(run.out).random,
+              "\n"
+              "Random Case:\n"
+              "**********************************\n"
+              "Our original list of 0 numbers (unsorted):\n"
+              "\n"
+              "\n"
+              "Our Bubblesort of 0 numbers:\n"
+              "\n"
+              "\n"
+              "Number of elements (N) = 0\n"
+              "Number of compares = 0\n"
+              "Number of swaps = 0\n"
+              "What behavior in terms of N does your # of compares imply????\n"
+              "What behavior in terms of N does your # of swaps imply????\n");
+}
+
+struct ModelCase {
+    std::string input;
+    std::int64_t N;
+};
+
+// Names the cases in test listings by their input, white space made visible.
+std::string visible(const std::string& input) {
+    std::string shown;
+    for (const char c : input) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += c;
+        }
+    }
+    return "'" + shown + "'";
+}
+
+void PrintTo(const ModelCase& c, std::ostream* out) {
+    *out << visible(c.input);
+}
+
+class MatchesModel : public testing::TestWithParam<ModelCase> {};
+
+// Every report, the random one included, is what a plain bubble sort prints
+// for the report's own incoming list.
+TEST_P(MatchesModel, AllThreeReports) {
+    const auto& [input, N] = GetParam();
+    const ProgramRun run = runProgram(input);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Reports reports = splitReports(run.out);
+
+    Values descending;
+    Values ascending;
+    for (std::int64_t k = 0; k < N; ++k) {
+        descending.push_back(N - k);
+        ascending.push_back(k + 1);
+    }
+    EXPECT_EQ(reports.worst, modelReport("worst Case:", N, descending));
+    EXPECT_EQ(reports.best, modelReport("Best Case:", N, ascending));
+
+    const Values random = incomingList(reports.random);
+    ASSERT_EQ(static_cast<std::int64_t>(random.size()), std::max<std::int64_t>(N, 0));
+    for (const std::int64_t value : random) {
+        EXPECT_GE(value, 1);
+        EXPECT_LE(value, N);
+    }
+    EXPECT_EQ(reports.random, modelReport("Random Case:", N, random));
+    EXPECT_NE(reports.random.find("\nNumber of swaps = " + std::to_string(countInversions(random)) +
+                                  "\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MatchesModel,
+                         testing::Values(ModelCase{"-2147483648", -2147483648LL},
+                                         ModelCase{"-5", -5}, ModelCase{"0", 0}, ModelCase{"1", 1},
+                                         ModelCase{"2", 2}, ModelCase{"3", 3}, ModelCase{"7", 7},
+                                         ModelCase{"", 16}, ModelCase{"300", 300}));
+
+struct HeadCase {
+    std::string input;
+    std::string head;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* out) {
+    *out << visible(c.input);
+}
+
+class ReferenceBlock : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(ReferenceBlock, IsExact) {
+    const ProgramRun run = runUntil(GetParam().input, "\n\n");
+    EXPECT_TRUE(startsWith(run.out, GetParam().head)) << run.out.substr(0, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ReferenceBlock,
+    testing::Values(
+        HeadCase{"0", head("0", "-inf", "-nan", "0", "0", "1")},
+        HeadCase{"1", head("1", "0", "0", "0", "1", "0")},
+        HeadCase{"", head("16", "4", "64", "120", "256", "225")},
+        HeadCase{"-5", head("-5", "-nan", "-nan", "15", "25", "36")},
+        HeadCase{"-2147483648", head("-2147483648", "-nan", "-nan", "2305843010287435776",
+                                     "4611686018427387904", "4611686022722355201")},
+        // The first N whose (N-1)^2 leaves the 32-bit range.
+        HeadCase{"46342",
+                 head("46342", "15.5", "718303", "1073767311", "2147580964", "2147488281")},
+        HeadCase{"10000001", head("10000001", "23.2535", "2.32535e+08", "50000005000000",
+                                  "100000020000001", "100000000000000")},
+        HeadCase{"2147483647", head("2147483647", "31", "6.6572e+10", "2305843005992468481",
+                                    "4611686014132420609", "4611686009837453316")}));
+
+class ReadsN : public testing::TestWithParam<ModelCase> {};
+
+// N is read as `std::cin >> N` reads an int.
+TEST_P(ReadsN, AsFormattedIntInput) {
+    const auto& [input, N] = GetParam();
+    const ProgramRun run = runUntil(input, "\n\n");
+    EXPECT_NE(run.out.find("\nReference Values for N = " + std::to_string(N) + "\n"),
+              std::string::npos)
+        << run.out.substr(0, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ReadsN,
+                         testing::Values(ModelCase{"", 16}, ModelCase{" \n\t \n", 16},
+                                         ModelCase{"abc", 0}, ModelCase{"-", 0},
+                                         ModelCase{"+ 5", 0}, ModelCase{"\n\n  12\n", 12},
+                                         ModelCase{"+8", 8}, ModelCase{"5abc", 5},
+                                         ModelCase{"7 3", 7}, ModelCase{"99999999999", 2147483647},
+                                         ModelCase{"-99999999999", -2147483648LL}));
+
+class TooLarge : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(TooLarge, StopsAfterTheReferenceBlock) {
+    const auto& [input, N] = GetParam();
+    const ProgramRun run = runProgram(input);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "bubblesort: N = " + std::to_string(N) +
+                           " is too large; the largest N this program sorts is 10000000\n");
+    const std::string lastFigure =
+        "(N-1)^2 = (N-1) squared = quadratic =  " + std::to_string((N - 1) * (N - 1)) + "\n\n";
+    EXPECT_TRUE(run.out.ends_with(lastFigure)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TooLarge,
+                         testing::Values(ModelCase{"10000001", 10000001},
+                                         ModelCase{"99999999999", 2147483647}));
+
+TEST(Program, SortsTheLargestN) {
+    const std::string marker = "Our original list of 10000000 numbers (unsorted):\n10000000, ";
+    const ProgramRun run = runUntil("10000000", marker);
+    EXPECT_NE(run.out.find(marker), std::string::npos) << run.err;
+}
+
+struct WriteErrorCase {
+    Stdout destination;
+    std::string reason;
+};
+
+void PrintTo(const WriteErrorCase& c, std::ostream* out) {
+    *out << c.reason;
+}
+
+class WriteError : public testing::TestWithParam<WriteErrorCase> {};
+
+TEST_P(WriteError, IsReportedAndFails) {
+    const ProgramRun run = runProgram("5", GetParam().destination);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "bubblesort: write error: " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WriteError,
+                         testing::Values(WriteErrorCase{Stdout::DevFull, "No space left on device"},
+                                         WriteErrorCase{Stdout::Closed, "Bad file descriptor"}));
+
+TEST(Program, ReaderThatGoesAwayEndsTheRunWithSigpipe) {
+    const ProgramRun run = runUntil("3000", "End of Pass #0: ");
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.err, "");
+}
+
+// Reads the terminal until `text` shows (with no text, until the program has
+// closed it) or until nothing has come for a few seconds.
+std::string readTerminalUntil(int terminal, const std::string& text) {
+    std::string seen;
+    while (text.empty() || seen.find(text) == std::string::npos) {
+        pollfd ready = {terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
+TEST(Program, PromptShowsOnATerminalBeforeAnyInput) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_adddup2(&actions, side, fd);
+    }
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    char path[] = BUBBLESORT_PATH;
+    char* argv[] = {path, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(side);
+
+    EXPECT_EQ(readTerminalUntil(terminal, "N? "), "N? ");
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the program should wait for N";
+
+    ASSERT_EQ(::write(terminal, "2\n", 2), 2);
+    const std::string rest = readTerminalUntil(terminal, "");
+    EXPECT_NE(rest.find("Reference Values for N = 2\r\n"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("\r\nBest Case:\r\n"), std::string::npos) << rest;
+    ::close(terminal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
