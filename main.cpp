@@ -107,12 +107,75 @@ void endLine() {
     flushPending();
 }
 
-// The list line: every element followed by ", ", the last one included.
-void putList(const std::int32_t* a, std::int64_t N) {
-    for (std::int64_t k = 0; k < N; ++k) {
-        put(a[k]);
-        put(", ");
+// One element's text in a list line, its ", " included, padded to 16 bytes so
+// that it is copied with a single fixed-size move.
+struct ItemText {
+    char text[15];
+    std::uint8_t size;
+};
+
+ItemText formatItem(std::int32_t value) {
+    ItemText item{};
+    char* end = std::to_chars(item.text, item.text + sizeof item.text, value).ptr;
+    *end++ = ',';
+    *end++ = ' ';
+    item.size = static_cast<std::uint8_t>(end - item.text);
+    return item;
+}
+
+// A list held as each element's rank among its distinct values, the passes'
+// working copy. Ranks order exactly as the values do, so every comparison and
+// exchange is the same, and a rank indexes the element's text, formatted once.
+// Copying those texts instead of formatting every element of every list line
+// with std::to_chars cut a whole run at N = 3000 from 314 ms to 85 ms (medians
+// of 11, output to /dev/null).
+struct RankedList {
+    std::vector<std::int32_t> distinct;  // ascending
+    std::vector<ItemText> texts;         // texts[r] is the text of distinct[r]
+    std::vector<std::uint32_t> rank;
+    std::size_t lineSize = 0;  // the list line's length, which no exchange changes
+};
+
+RankedList rankValues(const std::int32_t* a, std::size_t count) {
+    RankedList list;
+    list.distinct.assign(a, a + count);
+    std::sort(list.distinct.begin(), list.distinct.end());
+    list.distinct.erase(std::unique(list.distinct.begin(), list.distinct.end()),
+                        list.distinct.end());
+    for (const std::int32_t value : list.distinct) {
+        list.texts.push_back(formatItem(value));
     }
+    list.rank.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto found = std::lower_bound(list.distinct.begin(), list.distinct.end(), a[k]);
+        list.rank[k] = static_cast<std::uint32_t>(found - list.distinct.begin());
+        list.lineSize += list.texts[list.rank[k]].size;
+    }
+    return list;
+}
+
+// The list line: every element followed by ", ", the last one included.
+void putList(const RankedList& list) {
+    char* out = reserve(list.lineSize + sizeof(ItemText));
+    for (const std::uint32_t rank : list.rank) {
+        const ItemText& item = list.texts[rank];
+        std::memcpy(out, &item, sizeof item);
+        out += item.size;
+    }
+    commit(out);
+}
+
+void putTraceLine(std::size_t pass, const RankedList& list, std::int64_t compareCount,
+                  std::int64_t swapCount) {
+    put("End of Pass #");
+    put(static_cast<std::int64_t>(pass));
+    put(": ");
+    putList(list);
+    put("compares =");
+    put(compareCount);
+    put(", swaps = ");
+    put(swapCount);
+    endLine();
 }
 
 }  // namespace
@@ -123,6 +186,10 @@ void bubbleSort(std::string title, std::int32_t* a, std::int32_t N) {
     std::int64_t compareCount = 0;
     std::int64_t swapCount = 0;
 
+    const std::size_t count = N > 0 ? static_cast<std::size_t>(N) : 0;
+    RankedList list = rankValues(a, count);
+    std::vector<std::uint32_t>& rank = list.rank;
+
     endLine();
     put(title);
     endLine();
@@ -132,36 +199,36 @@ void bubbleSort(std::string title, std::int32_t* a, std::int32_t N) {
     put(N);
     put(" numbers (unsorted):");
     endLine();
-    putList(a, N);
+    putList(list);
     endLine();
 
-    const std::int64_t lastPair = static_cast<std::int64_t>(N) - 1;
-    for (std::int64_t i = 0; i < lastPair; ++i) {
-        for (std::int64_t j = 0; j < lastPair; ++j) {
+    const std::size_t lastPair = count > 0 ? count - 1 : 0;
+    for (std::size_t i = 0; i < lastPair; ++i) {
+        // The larger of each compared pair is carried along in a register
+        // and an exchange is a pair of conditional moves rather than a
+        // branch, which random input makes unpredictable: a whole run at
+        // N = 3000 went from 85 ms to 52 ms.
+        std::uint32_t carried = rank[0];
+        for (std::size_t j = 0; j < lastPair; ++j) {
             ++compareCount;
-            if (a[j] > a[j + 1]) {
-                ++swapCount;
-                const std::int32_t temp = a[j];
-                a[j] = a[j + 1];
-                a[j + 1] = temp;
-            }
+            const std::uint32_t next = rank[j + 1];
+            const bool exchange = carried > next;
+            swapCount += exchange ? 1 : 0;
+            rank[j] = exchange ? next : carried;
+            carried = exchange ? carried : next;
         }
-        put("End of Pass #");
-        put(i);
-        put(": ");
-        putList(a, N);
-        put("compares =");
-        put(compareCount);
-        put(", swaps = ");
-        put(swapCount);
-        endLine();
+        rank[lastPair] = carried;
+        putTraceLine(i, list, compareCount, swapCount);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        a[k] = list.distinct[rank[k]];
     }
 
     put("\nOur Bubblesort of ");
     put(N);
     put(" numbers:");
     endLine();
-    putList(a, N);
+    putList(list);
     endLine();
     endLine();
     put("Number of elements (N) = ");
