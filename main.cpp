@@ -182,7 +182,9 @@ void putTraceLine(std::size_t pass, const RankedList& list, std::int64_t compare
 
 // Sorts a[0..N-1] into ascending order with an unoptimised bubble sort and
 // prints the run report. Counts are 64-bit, so they stay exact for every N.
-void bubbleSort(std::string title, std::int32_t* a, std::int32_t N) {
+// The title is taken by value: the routine works on its own copy.
+void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-param)
+                std::int32_t* a, std::int32_t N) {
     std::int64_t compareCount = 0;
     std::int64_t swapCount = 0;
 
@@ -256,7 +258,7 @@ int main() {
 
     // 64-bit figures are exact for every 32-bit N, N - 1 included.
     const std::int64_t n = N;
-    const double realN = static_cast<double>(N);
+    const auto realN = static_cast<double>(N);
     put("Bubble Sort Optimizations\n");
     put("----------------------------------------");
     endLine();

@@ -19,8 +19,6 @@
 
 #include "program.h"
 
-extern char** environ;
-
 namespace {
 
 using Values = std::vector<std::int64_t>;

@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-extern char** environ;
-
 namespace {
 
 void check(bool ok, const char* what) {
