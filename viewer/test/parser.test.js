@@ -1,0 +1,303 @@
+// The run parser against runs the program makes during the test.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const support = require('./support.js');
+const RunParser = require('../run-parser.js');
+
+// Fails the whole file at once, with the reason, when BUBBLESORT is missing.
+support.programPath();
+
+const { parseRun, parseStream, createParser, stageName, stageValues } = RunParser;
+
+const runs = new Map();
+function run(n) {
+    if (!runs.has(n)) {
+        runs.set(n, support.runProgram(n).text);
+    }
+    return runs.get(n);
+}
+
+// Lines of N = 16, numbered from 1, as the program lays them out:
+// 1-8 banner and reference block, 9 empty, then 29 lines a report:
+// worst 10-38 (title 11, incoming 14, passes 15-29, sorted 32, compares 35),
+// random 39-67 (title 40, incoming 43, passes 44-58), best 68-96.
+function lineStart(text, line) {
+    let at = 0;
+    for (let k = 1; k < line; k++) {
+        at = text.indexOf('\n', at) + 1;
+    }
+    return at;
+}
+
+function listOf(line) {
+    return line.split(', ').filter((v) => v !== '').map(Number);
+}
+
+function streamOf(bytes, pieceSize) {
+    let at = 0;
+    return new ReadableStream({
+        pull(controller) {
+            if (at >= bytes.length) {
+                controller.close();
+                return;
+            }
+            controller.enqueue(bytes.subarray(at, at + pieceSize));
+            at += pieceSize;
+        },
+    });
+}
+
+test('whole runs: every stage and count as the program printed them', async (t) => {
+    for (const n of [0, 1, 2, 4, 16, -3]) {
+        await t.test('N = ' + n, () => {
+            const text = run(n);
+            const result = parseRun(text);
+            assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+            const parsed = result.run;
+            const count = Math.max(n, 0);
+            assert.equal(parsed.complete, true);
+            assert.equal(parsed.stop, null);
+            assert.equal(parsed.n, n);
+            assert.deepEqual(parsed.reports.map((r) => r.title), ['worst Case:', 'Random Case:', 'Best Case:']);
+            const lines = text.split('\n');
+            assert.equal(parsed.reference.half, lines[5].split(' = ').pop());
+            assert.equal(parsed.reference.minusOneSquared, lines[7].split(' =  ').pop());
+            for (const report of parsed.reports) {
+                const own = support.reportLines(text, report.title);
+                // The incoming list, one stage a pass, the sorted list.
+                assert.equal(report.stageCount, Math.max(count - 1, 0) + 2, report.title);
+                assert.deepEqual([...stageValues(report, 0)], listOf(own[3]), report.title + ' incoming');
+                for (let pass = 0; pass < count - 1; pass++) {
+                    const line = support.traceLine(text, report.title, pass);
+                    assert.equal(stageName(report, pass + 1), String(pass));
+                    assert.deepEqual([...stageValues(report, pass + 1)], line.values, report.title + ' pass ' + pass);
+                    assert.equal(report.compares[pass + 1], line.compares);
+                    assert.equal(report.swaps[pass + 1], line.swaps);
+                }
+                const last = report.stageCount - 1;
+                assert.equal(stageName(report, last), 'sorted');
+                assert.deepEqual([...stageValues(report, last)], listOf(own[own.length - 7]), report.title + ' sorted');
+                assert.equal(report.summary.compares, Number(own[own.length - 4].split(' = ')[1]));
+                assert.equal(report.summary.swaps, Number(own[own.length - 3].split(' = ')[1]));
+            }
+        });
+    }
+});
+
+test('a run read in pieces of any size gives the same run, CRLF line ends too', async () => {
+    const text = run(16);
+    const whole = parseRun(text).run;
+    const inputs = [
+        ['LF', Buffer.from(text)],
+        ['CRLF', Buffer.from(text.replace(/\n/g, '\r\n'))],
+    ];
+    for (const [ends, bytes] of inputs) {
+        for (const size of [1, 7, 64, 100000]) {
+            const result = await parseStream(streamOf(bytes, size));
+            assert.equal(result.ok, true, ends + ' in pieces of ' + size + ': ' + (result.ok ? '' : result.error.message));
+            assert.equal(result.run.complete, true);
+            for (let r = 0; r < 3; r++) {
+                const a = result.run.reports[r];
+                const b = whole.reports[r];
+                assert.deepEqual(a.values, b.values, ends + ' ' + size + ' ' + b.title);
+                assert.deepEqual(a.compares, b.compares);
+                assert.deepEqual(a.swaps, b.swaps);
+            }
+        }
+    }
+    // A character cut in two by a piece boundary still reads as itself.
+    const odd = Buffer.from('N? Bubble Sort Optimizations\nné — ü\n');
+    const result = await parseStream(streamOf(odd, 1));
+    assert.equal(result.ok, false);
+    assert.equal(result.error.message, 'Line 2: expected a rule of 40 "-", found "né — ü"');
+});
+
+test('a run cut short keeps its complete passes and says where it stops', async (t) => {
+    const text = run(16);
+    const cases = [
+        { name: 'inside the reference block', cut: lineStart(text, 5) + 3, line: 5, reports: 0 },
+        { name: 'right after a trace line', cut: lineStart(text, 50), line: 50, reports: 2, passes: 6 },
+        { name: 'inside a trace line\'s list', cut: lineStart(text, 49) + 30, line: 49, reports: 2, passes: 5 },
+        // "swaps = 75" cut to "swaps = 7" still looks like a whole line.
+        { name: 'inside the last count of a trace line', cut: lineStart(text, 21) - 2, line: 20, reports: 1, passes: 5 },
+        { name: 'between two reports', cut: lineStart(text, 39), line: 39, reports: 1, passes: 15 },
+        { name: 'inside the last line', cut: text.length - 2, line: 96, reports: 3, passes: 15 },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(text.slice(0, c.cut));
+            assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+            const parsed = result.run;
+            assert.equal(parsed.complete, false);
+            assert.equal(parsed.stop.line, c.line);
+            assert.match(parsed.stop.message, new RegExp('^The run stops at line ' + c.line + '\\b'));
+            assert.equal(parsed.reports.length, c.reports);
+            if (c.reports > 0) {
+                const report = parsed.reports[c.reports - 1];
+                assert.equal(report.passesDone, c.passes);
+                const lastPass = support.traceLine(text, report.title, c.passes - 1);
+                assert.deepEqual([...stageValues(report, c.passes)], lastPass.values);
+            }
+        });
+    }
+    await t.test('only the last line end missing: the run is whole', () => {
+        const result = parseRun(text.slice(0, -1));
+        assert.equal(result.ok, true);
+        assert.equal(result.run.complete, true);
+    });
+});
+
+test('an altered run: the first line that does not fit, and what was expected', async (t) => {
+    const text = run(16);
+    const lines = text.split('\n');
+    // Each change is made to one line, numbered from 1.
+    const edit = (line, change) => {
+        const copy = lines.slice();
+        copy[line - 1] = change(copy[line - 1]);
+        return copy.join('\n');
+    };
+    const cases = [
+        { name: 'compares altered', text: edit(18, (l) => l.replace('compares =60', 'compares =61')), line: 18, says: 'every pass makes N-1 = 15 compares' },
+        { name: 'swaps decrease', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), line: 19, says: 'the counts never decrease' },
+        { name: 'more swaps than compares in a pass', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 16')), line: 15, says: 'at most N-1 = 15 exchanges' },
+        { name: 'a pass left out', text: lines.filter((l, k) => k !== 21).join('\n'), line: 22, says: 'expected "End of Pass #7: ", the passes in order' },
+        { name: 'a value left out of a list', text: edit(17, (l) => l.replace(' 8, ', ' ')), line: 17, says: 'to have 16 values' },
+        { name: 'a value that is not a number', text: edit(14, (l) => l.replace('14, ', 'x, ')), line: 14, says: 'expected the incoming list of 16 values' },
+        { name: 'the sorted list differs from the last pass', text: edit(32, (l) => l.replace('1, 2, ', '2, 1, ')), line: 32, says: 'the list after the last pass' },
+        { name: 'summary compares differ', text: edit(35, () => 'Number of compares = 224'), line: 35, says: '"Number of compares = 225"' },
+        { name: 'a reference figure wrong', text: edit(6, (l) => l.replace(/120$/, '121')), line: 6, says: 'N(N-1)/2 = 120 for N = 16' },
+        { name: 'a report\'s N differs', text: edit(13, (l) => l.replace('16', '15')), line: 13, says: 'Our original list of 16 numbers' },
+        { name: 'reports out of order', text: edit(40, () => 'Best Case:'), line: 40, says: 'the title "Random Case:"' },
+        { name: 'text after the end', text: text + 'one more line\n', line: 97, says: 'the end of the run' },
+        { name: 'the banner missing', text: lines.slice(1).join('\n'), line: 1, says: 'the banner "N? Bubble Sort Optimizations"' },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            assert.equal(result.ok, false, c.name + ' was taken as a run');
+            assert.equal(result.error.line, c.line, result.error.message);
+            assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
+            assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+test('text that is not a run gets a message, never an exception', async (t) => {
+    const noise = Buffer.alloc(5000);
+    let seed = 12345;
+    for (let k = 0; k < noise.length; k++) {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        noise[k] = seed & 0xff;
+    }
+    const cases = [
+        { name: 'nothing', text: '', line: 1 },
+        { name: 'a word', text: 'hello', line: 1 },
+        { name: 'empty lines', text: '\n\n\n', line: 1 },
+        { name: 'bytes of noise', text: noise.toString('utf8'), line: 1 },
+        { name: 'JSON', text: '{"N": 16, "passes": []}\n', line: 1 },
+        { name: 'the program\'s error message', text: 'bubblesort: N = 20000001 is too large; the largest N this program sorts is 10000000\n', line: 1 },
+        { name: 'a banner and then something else', text: 'N? Bubble Sort Optimizations\n' + '-'.repeat(40) + '\nReference Values for N = sixteen\n', line: 3 },
+        { name: 'an N beyond 32 bits', text: 'N? Bubble Sort Optimizations\n' + '-'.repeat(40) + '\nReference Values for N = -99999999999\n', line: 3 },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            assert.equal(result.ok, false);
+            assert.equal(result.error.line, c.line, result.error.message);
+            assert.ok(result.error.message.startsWith('Line ' + c.line + ': expected '), result.error.message);
+        });
+    }
+    await t.test('a line without end stops the parser before it fills memory', () => {
+        const parser = createParser();
+        parser.push('N? Bubble Sort Optimizations\n');
+        for (let k = 0; k < 100 && !parser.done; k++) {
+            parser.push('x'.repeat(10000));
+        }
+        assert.equal(parser.done, true);
+        const result = parser.end();
+        assert.equal(result.error.line, 2);
+        assert.match(result.error.message, /longer than any line/);
+    });
+});
+
+test('damaged runs never throw and always name a line', () => {
+    const text = run(4);
+    let seed = 7;
+    const next = (limit) => {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        return seed % limit;
+    };
+    const characters = '0123456789-, =#\n\r:*?Nx';
+    for (let k = 0; k < 3000; k++) {
+        let damaged = text;
+        for (let e = 1 + next(3); e > 0; e--) {
+            const at = next(damaged.length + 1);
+            const what = next(3);
+            const c = characters[next(characters.length)];
+            if (what === 0) {
+                damaged = damaged.slice(0, at) + damaged.slice(at + 1);
+            } else if (what === 1) {
+                damaged = damaged.slice(0, at) + c + damaged.slice(at);
+            } else {
+                damaged = damaged.slice(0, at) + c + damaged.slice(at + 1);
+            }
+        }
+        const result = parseRun(damaged);
+        if (result.ok) {
+            assert.ok(result.run.complete || result.run.stop.line >= 1);
+        } else {
+            assert.equal(result.error.internal, undefined, result.error.message);
+            assert.ok(result.error.line >= 1 && /^Line \d+: /.test(result.error.message), result.error.message);
+        }
+    }
+});
+
+test('N above what the viewer shows is refused at its line, without reading on', async (t) => {
+    await t.test('N = 3001', async () => {
+        const head = await support.runProgramHead(3001, 4000);
+        const result = parseRun(head);
+        assert.equal(result.ok, false);
+        assert.equal(result.error.tooLarge, true);
+        assert.equal(result.error.line, 3);
+        assert.match(result.error.message, /N = 3001; the viewer shows runs up to N = 3000$/);
+    });
+    await t.test('N = 20000000, which the program does not sort', () => {
+        const whole = support.runProgram(20000000);
+        assert.equal(whole.status, 1);
+        const result = parseRun(whole.text);
+        assert.equal(result.error.line, 3);
+        assert.match(result.error.message, /the program sorts no N above 10000000/);
+    });
+    await t.test('a stream that never ends is left after the line that does not fit', { timeout: 20000 }, async () => {
+        const head = Buffer.from('N? Bubble Sort Optimizations\n' + '-'.repeat(40) + '\nReference Values for N = 5000\n');
+        let pulls = 0;
+        let cancelled = false;
+        const endless = new ReadableStream({
+            pull(controller) {
+                controller.enqueue(pulls++ === 0 ? head : Buffer.from('1, 2, 3, \n'.repeat(1000)));
+            },
+            cancel() {
+                cancelled = true;
+            },
+        });
+        const result = await parseStream(endless);
+        assert.equal(result.error.tooLarge, true);
+        assert.equal(cancelled, true);
+        assert.ok(pulls < 10, pulls + ' pieces read');
+    });
+});
+
+test('the example run in the page is a whole run of N = 12', () => {
+    const html = fs.readFileSync(path.join(support.viewerDir, 'index.html'), 'utf8');
+    const found = /<script type="text\/plain" id="example-run">\n([\s\S]*?)<\/script>/.exec(html);
+    assert.ok(found, 'no example in index.html');
+    const result = parseRun(found[1]);
+    assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+    assert.equal(result.run.complete, true);
+    assert.equal(result.run.n, 12);
+});

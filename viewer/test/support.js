@@ -1,0 +1,175 @@
+// What the tests share: the program under test, Chromium, a static server.
+'use strict';
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+
+const viewerDir = path.resolve(__dirname, '..');
+
+function programPath() {
+    const program = process.env.BUBBLESORT;
+    if (!program) {
+        throw new Error('BUBBLESORT is not set: point it at the built program, e.g. BUBBLESORT=build/release/bubblesort');
+    }
+    const resolved = path.resolve(program);
+    try {
+        fs.accessSync(resolved, fs.constants.X_OK);
+    } catch {
+        throw new Error('BUBBLESORT=' + program + ' is not an executable file');
+    }
+    return resolved;
+}
+
+// A whole run of the program for this N (as typed on standard input).
+function runProgram(n) {
+    const result = spawnSync(programPath(), { input: n + '\n', maxBuffer: 1 << 30 });
+    if (result.error) {
+        throw result.error;
+    }
+    return { text: result.stdout.toString('utf8'), status: result.status, stderr: result.stderr.toString('utf8') };
+}
+
+// The first `bytes` bytes of a run, without waiting for the rest of it.
+function runProgramHead(n, bytes) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(programPath(), { stdio: ['pipe', 'pipe', 'ignore'] });
+        const parts = [];
+        let size = 0;
+        let settled = false;
+        const finish = () => {
+            if (!settled) {
+                settled = true;
+                child.kill('SIGKILL');
+                resolve(Buffer.concat(parts).subarray(0, bytes).toString('utf8'));
+            }
+        };
+        child.on('error', reject);
+        child.stdout.on('data', (data) => {
+            parts.push(data);
+            size += data.length;
+            if (size >= bytes) {
+                finish();
+            }
+        });
+        child.stdout.on('end', finish);
+        child.stdin.end(n + '\n');
+    });
+}
+
+// The lines of one report of a run's text, by its title.
+function reportLines(text, title) {
+    const lines = text.split('\n');
+    const start = lines.indexOf(title);
+    if (start < 0) {
+        throw new Error('no report ' + title);
+    }
+    const end = lines.indexOf('What behavior in terms of N does your # of swaps imply????', start);
+    return lines.slice(start, end + 1);
+}
+
+// "End of Pass #i: ..." of one report, read with nothing but string splits.
+function traceLine(text, title, pass) {
+    const prefix = 'End of Pass #' + pass + ': ';
+    const line = reportLines(text, title).find((l) => l.startsWith(prefix));
+    if (!line) {
+        throw new Error('no pass ' + pass + ' in ' + title);
+    }
+    const [list, counts] = line.slice(prefix.length).split('compares =');
+    const values = list.split(', ').filter((v) => v !== '').map(Number);
+    const [compares, swaps] = counts.split(', swaps = ').map(Number);
+    return { values, compares, swaps };
+}
+
+function findChromium() {
+    const candidates = [];
+    if (process.env.CHROMIUM) {
+        candidates.push(process.env.CHROMIUM);
+    }
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        if (dir) {
+            candidates.push(path.join(dir, 'chromium'));
+        }
+    }
+    for (const candidate of candidates) {
+        try {
+            fs.accessSync(candidate, fs.constants.X_OK);
+            return candidate;
+        } catch {
+            // next one
+        }
+    }
+    throw new Error('Chromium not found: install Debian\'s chromium (apt-get install chromium) or set CHROMIUM to its path');
+}
+
+// Headless Chromium with nothing of its own talking to the network.
+async function launchChromium() {
+    const { chromium } = require('playwright-core');
+    return chromium.launch({
+        executablePath: findChromium(),
+        headless: true,
+        args: [
+            '--disable-gpu',
+            '--disable-quic',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+        ],
+        timeout: 60000,
+    });
+}
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.png': 'image/png',
+};
+
+// Serves the viewer's own files on 127.0.0.1 at a port the system picks.
+function startServer() {
+    const server = http.createServer((request, response) => {
+        const url = new URL(request.url, 'http://127.0.0.1');
+        const name = url.pathname === '/' ? '/index.html' : decodeURIComponent(url.pathname);
+        const file = path.join(viewerDir, path.normalize(name));
+        if (!file.startsWith(viewerDir + path.sep) || file.includes(path.sep + 'node_modules' + path.sep)) {
+            response.writeHead(404).end();
+            return;
+        }
+        fs.readFile(file, (error, data) => {
+            if (error) {
+                response.writeHead(404).end();
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(data);
+        });
+    });
+    return new Promise((resolve, reject) => {
+        server.on('error', reject);
+        server.listen(0, '127.0.0.1', () => {
+            const { port } = server.address();
+            resolve({
+                url: 'http://127.0.0.1:' + port + '/',
+                close: () => new Promise((done) => {
+                    server.closeAllConnections();
+                    server.close(() => done());
+                }),
+            });
+        });
+    });
+}
+
+module.exports = {
+    viewerDir,
+    programPath,
+    runProgram,
+    runProgramHead,
+    reportLines,
+    traceLine,
+    findChromium,
+    launchChromium,
+    startServer,
+};
