@@ -3,6 +3,7 @@
 // sort, showing the list after every pass with running counts of comparisons
 // and exchanges.
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,10 +50,25 @@ void writeToStderr(std::string_view text) {
     std::exit(1);
 }
 
+// Whoever started the program may have left standard output non-blocking; a
+// slow reader is then no error, so wait until it can take more.
+void waitUntilWritable() {
+    pollfd output = {STDOUT_FILENO, POLLOUT, 0};
+    while (::poll(&output, 1, -1) < 0) {
+        if (errno != EINTR) {
+            failWrite(errno);
+        }
+    }
+}
+
 void writeToStdout(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(STDOUT_FILENO, data, size);
         if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitUntilWritable();
             continue;
         }
         if (written < 0) {

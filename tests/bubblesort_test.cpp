@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,10 +191,12 @@ struct ModelCase {
     std::int64_t N;
 };
 
-// Names the cases in test listings by their input, white space made visible.
+// Names the cases in test listings by their input, white space made visible
+// and a long input cut short.
 std::string visible(const std::string& input) {
+    constexpr std::size_t longestShown = 40;
     std::string shown;
-    for (const char c : input) {
+    for (const char c : input.substr(0, longestShown)) {
         if (c == '\n') {
             shown += "\\n";
         } else if (c == '\t') {
@@ -201,23 +205,17 @@ std::string visible(const std::string& input) {
             shown += c;
         }
     }
-    return "'" + shown + "'";
+    return "'" + shown + (input.size() > longestShown ? "...'" : "'");
 }
 
 void PrintTo(const ModelCase& c, std::ostream* out) {
     *out << visible(c.input);
 }
 
-class MatchesModel : public testing::TestWithParam<ModelCase> {};
-
 // Every report, the random one included, is what a plain bubble sort prints
 // for the report's own incoming list.
-TEST_P(MatchesModel, AllThreeReports) {
-    const auto& [input, N] = GetParam();
-    const ProgramRun run = runProgram(input);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const Reports reports = splitReports(run.out);
+void expectReportsMatchModel(const std::string& out, std::int64_t N) {
+    const Reports reports = splitReports(out);
 
     Values descending;
     Values ascending;
@@ -238,6 +236,16 @@ TEST_P(MatchesModel, AllThreeReports) {
     EXPECT_NE(reports.random.find("\nNumber of swaps = " + std::to_string(countInversions(random)) +
                                   "\n"),
               std::string::npos);
+}
+
+class MatchesModel : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(MatchesModel, AllThreeReports) {
+    const auto& [input, N] = GetParam();
+    const ProgramRun run = runProgram(input);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectReportsMatchModel(run.out, N);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, MatchesModel,
@@ -295,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(Program, ReadsN,
                                          ModelCase{"abc", 0}, ModelCase{"-", 0},
                                          ModelCase{"+ 5", 0}, ModelCase{"\n\n  12\n", 12},
                                          ModelCase{"+8", 8}, ModelCase{"5abc", 5},
-                                         ModelCase{"7 3", 7}, ModelCase{"99999999999", 2147483647},
+                                         ModelCase{"7 3", 7},
+                                         // More than a pipe holds, never read by the program.
+                                         ModelCase{"9 " + std::string(1 << 20, '8'), 9},
+                                         ModelCase{"99999999999", 2147483647},
                                          ModelCase{"-99999999999", -2147483648LL}));
 
 class TooLarge : public testing::TestWithParam<ModelCase> {};
@@ -346,6 +357,94 @@ TEST(Program, ReaderThatGoesAwayEndsTheRunWithSigpipe) {
     const ProgramRun run = runUntil("3000", "End of Pass #0: ");
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.err, "");
+}
+
+TEST(Program, ReaderThatGoesAwayWithSigpipeIgnoredIsAWriteError) {
+    RunOptions options;
+    options.until = "End of Pass #0: ";
+    options.ignoreSigpipe = true;
+    const ProgramRun run = runProgram("3000", options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "bubblesort: write error: Broken pipe\n");
+}
+
+// What the program's writes are when every line is written by itself as soon
+// as it is complete: the prompt alone, and the two literals that carry their
+// own newline joined to the line they precede.
+std::vector<std::string> writesLineByLine(const std::string& out) {
+    const std::string prompt = "N? ";
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    if (startsWith(out, prompt)) {
+        lines.push_back(prompt);
+        start = prompt.size();
+    }
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        const std::size_t next = end == std::string::npos ? out.size() : end + 1;
+        lines.push_back(out.substr(start, next - start));
+        start = next;
+    }
+    std::vector<std::string> writes;
+    for (const std::string& line : lines) {
+        const bool joined =
+            !writes.empty() && (writes.back() == "Bubble Sort Optimizations\n" ||
+                                (writes.back() == "\n" && startsWith(line, "Our Bubblesort of ")));
+        if (joined) {
+            writes.back() += line;
+        } else {
+            writes.push_back(line);
+        }
+    }
+    return writes;
+}
+
+TEST(Program, WritesEveryLineByItselfAsSoonAsItIsComplete) {
+    RunOptions options;
+    options.destination = Stdout::Packets;
+    const ProgramRun run = runProgram("300", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_GT(run.writes.size(), 3U * 300U);
+    EXPECT_EQ(run.writes, writesLineByLine(run.out));
+}
+
+// A packet socket refuses a write longer than its send buffer and takes the
+// shorter ones after it, so a line that fails can be told from the rest.
+TEST(Program, WriteThatFailsPartWayStopsTheRun) {
+    RunOptions options;
+    options.destination = Stdout::Packets;
+    options.packetSendBuffer = 4096;
+    const ProgramRun run = runProgram("3000", options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "bubblesort: write error: Message too long\n");
+    // Everything up to the first list line, which is too long, and nothing after it.
+    ASSERT_FALSE(run.writes.empty());
+    EXPECT_EQ(run.writes.back(), "Our original list of 3000 numbers (unsorted):\n");
+    EXPECT_TRUE(
+        startsWith(run.out, head("3000", "11.5507", "34652.2", "4498500", "9000000", "8994001") +
+                                "\nworst Case:\n" + asterisks + "\n"))
+        << run.out;
+}
+
+TEST(Program, NonBlockingOutputLosesNothing) {
+    const ProgramRun run = runProgram("300", Stdout::NonBlockingPipe);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectReportsMatchModel(run.out, 300);
+}
+
+TEST(Program, RandomCaseComesFromTheGenerator) {
+    constexpr std::size_t N = 300;
+    const ProgramRun run = runProgram(std::to_string(N));
+    const Values random = incomingList(splitReports(run.out).random);
+    ASSERT_EQ(random.size(), N);
+    EXPECT_FALSE(std::is_sorted(random.begin(), random.end()));
+    EXPECT_FALSE(std::is_sorted(random.rbegin(), random.rend()));
+    // N independent draws from 1..N repeat some values and miss about a third.
+    const std::set<std::int64_t> distinct(random.begin(), random.end());
+    EXPECT_GT(distinct.size(), N / 2);
+    EXPECT_LT(distinct.size(), N);
 }
 
 // Reads the terminal until `text` shows (with no text, until the program has

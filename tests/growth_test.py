@@ -24,7 +24,7 @@ FAKE = os.path.join(HERE, "growth_fixtures", "fake-bubblesort")
 PROGRAM = None
 TOOL = None
 # Only a guard against a hung tool; no test asserts on how long anything takes.
-HANG_GUARD = 120
+HANG_GUARD = 60
 CSV_HEADER = "N,compares,worst_swaps,random_swaps,best_swaps,seconds"
 USAGE = "usage: bubblesort-growth"
 

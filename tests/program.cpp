@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,57 +22,116 @@ void check(bool ok, const char* what) {
     }
 }
 
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    Pipe() {
-        int fds[2];
-        check(::pipe2(fds, O_CLOEXEC) == 0, "pipe");
-        read = fds[0];
-        write = fds[1];
+// A descriptor that is closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
     }
+    ~Fd() {
+        reset();
+    }
+    [[nodiscard]] int get() const {
+        return fd_;
+    }
+    [[nodiscard]] bool isOpen() const {
+        return fd_ >= 0;
+    }
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
 };
 
-// Reads both streams to their end, or stdout until `marker` when it is given.
-void collect(int outFd, int errFd, ProgramRun& run, const std::string& marker) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        check(::poll(fds, 2, -1) >= 0, "poll");
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0) {
-                continue;
-            }
-            char buffer[65536];
-            const ssize_t got = ::read(fds[k].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[k]->append(buffer, static_cast<size_t>(got));
-            }
-            const bool reachedMarker =
-                k == 0 && !marker.empty() && run.out.find(marker) != std::string::npos;
-            if (got <= 0 || reachedMarker) {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
-    }
+// The two ends of a pipe or of a connected socket pair.
+struct Channel {
+    Fd read;
+    Fd write;
+};
+
+Channel makePipe() {
+    int fds[2];
+    check(::pipe2(fds, O_CLOEXEC) == 0, "pipe");
+    return {Fd(fds[0]), Fd(fds[1])};
 }
 
-ProgramRun spawnAndWait(const std::string& input, Stdout destination, const std::string& marker) {
-    // The harness itself writes to pipes whose reader may be gone.
-    std::signal(SIGPIPE, SIG_IGN);
-    Pipe in;
-    Pipe out;
-    Pipe err;
+// A packet socket delivers each write as one message, so the reader sees
+// exactly where the program's writes began and ended.
+Channel makePackets(int sendBuffer) {
+    int fds[2];
+    check(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0, "socketpair");
+    Channel channel{Fd(fds[0]), Fd(fds[1])};
+    if (sendBuffer > 0) {
+        check(::setsockopt(channel.write.get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer,
+                           sizeof sendBuffer) == 0,
+              "setsockopt SO_SNDBUF");
+    }
+    return channel;
+}
 
+void addFlags(int fd, int flags) {
+    const int current = ::fcntl(fd, F_GETFL);
+    check(current >= 0 && ::fcntl(fd, F_SETFL, current | flags) == 0, "fcntl F_SETFL");
+}
+
+// The running program; if the test leaves early, it is killed and reaped.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Looks without reaping, so that wait() still gets the status.
+    [[nodiscard]] bool hasExited() const {
+        siginfo_t info{};
+        check(::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0,
+              "waitid");
+        return info.si_pid != 0;
+    }
+
+    void wait(ProgramRun& run) {
+        int status = 0;
+        check(::waitpid(pid_, &status, 0) == pid_, "waitpid");
+        pid_ = -1;
+        if (WIFEXITED(status)) {
+            run.exitStatus = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            run.signal = WTERMSIG(status);
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
+pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-    switch (destination) {
+    posix_spawn_file_actions_adddup2(&actions, in.get(), STDIN_FILENO);
+    switch (options.destination) {
     case Stdout::Pipe:
-        posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    case Stdout::NonBlockingPipe:
+    case Stdout::Packets:
+        posix_spawn_file_actions_adddup2(&actions, out.get(), STDOUT_FILENO);
         break;
     case Stdout::DevFull:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
@@ -78,14 +140,17 @@ ProgramRun spawnAndWait(const std::string& input, Stdout destination, const std:
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         break;
     }
-    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.get(), STDERR_FILENO);
 
-    // A test runner that ignores SIGPIPE would pass that on to the program.
+    // The harness ignores SIGPIPE, and an ignored signal stays ignored across
+    // exec; unless a test asks for that, the program gets the default back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    if (!options.ignoreSigpipe) {
+        sigaddset(&defaults, SIGPIPE);
+    }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -95,37 +160,130 @@ ProgramRun spawnAndWait(const std::string& input, Stdout destination, const std:
     const int spawned = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(in.read);
-    ::close(out.write);
-    ::close(err.write);
     check(spawned == 0, "posix_spawn");
+    return pid;
+}
 
-    // The input is far smaller than a pipe's buffer, so this never blocks. A
-    // program that stopped before reading it leaves EPIPE, which is no fault.
-    const ssize_t written = ::write(in.write, input.data(), input.size());
-    check(written == static_cast<ssize_t>(input.size()) || errno == EPIPE,
-          "writing standard input");
-    ::close(in.write);
-
-    ProgramRun run;
-    collect(out.read, err.read, run, marker);
-
-    int status = 0;
-    check(::waitpid(pid, &status, 0) == pid, "waitpid");
-    if (WIFEXITED(status)) {
-        run.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
+// Writes what the pipe takes now; a program that has stopped reading leaves
+// EPIPE, which is no fault. Returns whether all of the input is written.
+bool feed(const Fd& in, const std::string& input, std::size_t& fed) {
+    const ssize_t written = ::write(in.get(), input.data() + fed, input.size() - fed);
+    if (written >= 0) {
+        fed += static_cast<std::size_t>(written);
+    } else if (errno == EPIPE) {
+        return true;
+    } else {
+        check(errno == EAGAIN || errno == EINTR, "writing standard input");
     }
-    return run;
+    return fed == input.size();
+}
+
+// Appends what is there to `sink`; returns false at the end of the stream.
+bool drain(const Fd& from, std::string& sink) {
+    char buffer[65536];
+    const ssize_t got = ::read(from.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+        return true;
+    }
+    if (got > 0) {
+        sink.append(buffer, static_cast<std::size_t>(got));
+    }
+    return got > 0;
+}
+
+// Takes one message, that is one of the program's writes.
+bool drainPacket(const Fd& from, ProgramRun& run) {
+    static std::vector<char> buffer(1 << 22);
+    const ssize_t got = ::recv(from.get(), buffer.data(), buffer.size(), MSG_TRUNC);
+    if (got < 0 && errno == EINTR) {
+        return true;
+    }
+    check(got < 0 || static_cast<std::size_t>(got) <= buffer.size(), "receiving a whole write");
+    if (got > 0) {
+        run.writes.emplace_back(buffer.data(), static_cast<std::size_t>(got));
+        run.out += run.writes.back();
+    }
+    return got > 0;
+}
+
+ProgramRun run(const std::string& input, const RunOptions& options) {
+    // The harness itself writes to pipes whose reader may be gone.
+    std::signal(SIGPIPE, SIG_IGN);
+    Channel in = makePipe();
+    Channel out =
+        options.destination == Stdout::Packets ? makePackets(options.packetSendBuffer) : makePipe();
+    Channel err = makePipe();
+    if (options.destination == Stdout::NonBlockingPipe) {
+        // The smallest pipe fills after a page, and the flag is shared with
+        // the program's descriptor, as when a parent set it.
+        check(::fcntl(out.write.get(), F_SETPIPE_SZ, 4096) >= 0, "fcntl F_SETPIPE_SZ");
+        addFlags(out.write.get(), O_NONBLOCK);
+    }
+    addFlags(in.write.get(), O_NONBLOCK);
+
+    Child child(spawn(in.read, out.write, err.write, options));
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+
+    ProgramRun result;
+    std::size_t fed = 0;
+    if (input.empty()) {
+        in.write.reset();
+    }
+    // A non-blocking pipe is left unread for a while, so that the program
+    // finds it full; a correct program waits and loses nothing.
+    int holdTicks = options.destination == Stdout::NonBlockingPipe ? 20 : 0;
+    while (in.write.isOpen() || out.read.isOpen() || err.read.isOpen()) {
+        const bool holding = holdTicks > 0;
+        pollfd fds[3] = {{in.write.get(), POLLOUT, 0},
+                         {holding ? -1 : out.read.get(), POLLIN, 0},
+                         {err.read.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 3, holding ? 10 : -1);
+        check(ready >= 0 || errno == EINTR, "poll");
+        if (holding && !in.write.isOpen()) {
+            holdTicks = child.hasExited() ? 0 : holdTicks - 1;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (fds[0].revents != 0 && feed(in.write, input, fed)) {
+            in.write.reset();
+        }
+        if (fds[1].revents != 0) {
+            const std::size_t before = result.out.size();
+            const bool more = options.destination == Stdout::Packets ? drainPacket(out.read, result)
+                                                                     : drain(out.read, result.out);
+            const std::size_t from =
+                before >= options.until.size() ? before - options.until.size() : 0;
+            const bool reachedUntil =
+                !options.until.empty() && result.out.find(options.until, from) != std::string::npos;
+            if (!more || reachedUntil) {
+                out.read.reset();
+            }
+        }
+        if (fds[2].revents != 0 && !drain(err.read, result.err)) {
+            err.read.reset();
+        }
+    }
+    child.wait(result);
+    return result;
 }
 
 }  // namespace
 
+ProgramRun runProgram(const std::string& input, const RunOptions& options) {
+    return run(input, options);
+}
+
 ProgramRun runProgram(const std::string& input, Stdout destination) {
-    return spawnAndWait(input, destination, "");
+    RunOptions options;
+    options.destination = destination;
+    return run(input, options);
 }
 
 ProgramRun runUntil(const std::string& input, const std::string& marker) {
-    return spawnAndWait(input, Stdout::Pipe, marker);
+    RunOptions options;
+    options.until = marker;
+    return run(input, options);
 }
