@@ -66,11 +66,10 @@
         return (bytes / 1e6).toFixed(1) + ' MB';
     }
 
-    // Lets the page paint and take input between pieces of a long read.
+    // Lets the page paint and take input between pieces of a long read. A
+    // message is a new task; scheduler.yield() resumes ahead of painting and
+    // left 133 ms without a frame while reading N = 3000, this 50 ms.
     function yieldToPage() {
-        if (globalThis.scheduler && typeof globalThis.scheduler.yield === 'function') {
-            return globalThis.scheduler.yield();
-        }
         return new Promise((resolve) => {
             const channel = new MessageChannel();
             channel.port1.onmessage = () => resolve();
@@ -384,8 +383,15 @@
             load(file, file.name);
         }
     });
-    ui.pasteLoad.addEventListener('click', () => load(new Blob([ui.paste.value]), 'The pasted text'));
-    ui.example.addEventListener('click', () => load(new Blob([exampleText()]), 'The example run'));
+    // The file picker names only a file it loaded itself.
+    ui.pasteLoad.addEventListener('click', () => {
+        ui.file.value = '';
+        load(new Blob([ui.paste.value]), 'The pasted text');
+    });
+    ui.example.addEventListener('click', () => {
+        ui.file.value = '';
+        load(new Blob([exampleText()]), 'The example run');
+    });
     ui.cancel.addEventListener('click', () => {
         state.load++;
         ui.progressBox.hidden = true;
@@ -413,6 +419,7 @@
         ui.drop.classList.remove('dragging');
         const file = event.dataTransfer && event.dataTransfer.files[0];
         if (file) {
+            ui.file.value = '';
             load(file, file.name);
         }
     });

@@ -45,46 +45,58 @@
         if (count === 0) {
             return;
         }
-        const bottom = Math.min(0, low);
-        const top = Math.max(0, high);
-        const span = top - bottom || 1;
+        const lowest = Math.min(0, low);
+        const highest = Math.max(0, high);
+        const span = highest - lowest || 1;
         const pad = Math.round(4 * (root.devicePixelRatio || 1));
         const usable = height - 2 * pad;
-        const zeroY = pad + usable * (top / span);
-        const slot = width / count;
-        // A gap between bars only where there is room for one.
-        const gap = slot >= 4 ? Math.max(1, Math.floor(slot * 0.15)) : 0;
-
-        if (settledFrom < count) {
-            context.fillStyle = colours.settledBand;
-            context.fillRect(settledFrom * slot, 0, width - settledFrom * slot, height);
-        }
-
-        // One path a colour: far fewer fill calls at N = 3000.
-        const groups = [
-            { colour: colours.plain, path: new Path2D(), used: false },
-            { colour: colours.settled, path: new Path2D(), used: false },
-            { colour: colours.changed, path: new Path2D(), used: false },
-        ];
+        const zeroY = pad + usable * (highest / span);
+        // Bars on whole pixels: the canvas then fills plain spans, where
+        // fractional edges would cost an antialiased path each (150 ms a
+        // frame at N = 1000 without a GPU). Where places outnumber pixel
+        // columns, a column shows the tallest of its places and the most
+        // telling of their colours.
+        const columns = Math.min(count, width);
+        const highs = new Float64Array(columns).fill(-Infinity);
+        const lows = new Float64Array(columns).fill(Infinity);
+        const kinds = new Uint8Array(columns); // 0 plain, 1 settled, 2 changed
         for (let k = 0; k < count; k++) {
             const value = values[k];
-            let group = k >= settledFrom ? 1 : 0;
+            const column = Math.floor((k * columns) / count);
+            let kind = k >= settledFrom ? 1 : 0;
             if (previous && previous[k] !== value) {
-                group = 2;
+                kind = 2;
             }
-            const barHeight = (usable * Math.abs(value)) / span;
-            const y = value >= 0 ? zeroY - barHeight : zeroY;
-            const g = groups[group];
-            g.path.rect(k * slot + gap / 2, y, Math.max(slot - gap, 0.5), Math.max(barHeight, 1));
-            g.used = true;
+            kinds[column] = Math.max(kinds[column], kind);
+            highs[column] = Math.max(highs[column], value);
+            lows[column] = Math.min(lows[column], value);
         }
-        for (const g of groups) {
-            if (g.used) {
-                context.fillStyle = g.colour;
-                context.fill(g.path);
+        const slot = width / columns;
+        const gap = slot >= 4 ? Math.max(1, Math.floor(slot * 0.15)) : 0;
+        const y = (value) => Math.round(zeroY - (usable * value) / span);
+
+        if (settledFrom < count) {
+            const from = Math.round(Math.ceil((settledFrom * columns) / count) * slot);
+            context.fillStyle = colours.settledBand;
+            context.fillRect(from, 0, width - from, height);
+        }
+        const fills = [colours.plain, colours.settled, colours.changed];
+        for (let kind = 0; kind < 3; kind++) {
+            context.fillStyle = fills[kind];
+            for (let c = 0; c < columns; c++) {
+                if (kinds[c] !== kind) {
+                    continue;
+                }
+                const left = Math.round(c * slot + gap / 2);
+                const right = Math.max(left + 1, Math.round((c + 1) * slot - gap / 2));
+                // From zero up to the column's tallest value, or down to its
+                // lowest; a zero still gets a line.
+                const top = y(Math.max(0, highs[c]));
+                const foot = y(Math.min(0, lows[c]));
+                context.fillRect(left, Math.min(top, foot - 1), right - left, Math.max(1, foot - top));
             }
         }
-        if (bottom < 0) {
+        if (lowest < 0) {
             context.fillStyle = colours.axis;
             context.fillRect(0, Math.round(zeroY), width, 1);
         }
