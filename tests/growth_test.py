@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -127,6 +128,9 @@ class Counts(unittest.TestCase):
                     self.assertEqual(worst, n * (n - 1) // 2, n)
                     self.assertEqual(best, 0, n)
                     self.assertTrue(0 <= random <= n * (n - 1) // 2, (n, random))
+                    if n >= 64:
+                        # Random input: about N^2/4, many deviations from either end.
+                        self.assertTrue(n * n / 8 < random < 3 * n * n / 8, (n, random))
                     self.assertGreater(seconds, 0)
 
     def test_table_and_fit_at_256(self):
@@ -243,6 +247,31 @@ class FaultyProgram(unittest.TestCase):
                 self.assertEqual([row[0] for row in csv_rows(result.out)],
                                  [size for size in doubling(64) if size < n])
                 self.assertEqual(left, [], "processes left behind")
+
+
+    def test_a_stopped_tool_stops_the_run_in_progress(self):
+        stalled = os.path.join(tempfile.mkdtemp(prefix="growth-stop-"), "stalled")
+        self.addCleanup(shutil.rmtree, os.path.dirname(stalled))
+        env = dict(os.environ, GROWTH_FAULT="stall@16", GROWTH_STALLED=stalled)
+        tool = subprocess.Popen([sys.executable, TOOL, "--csv", "--program", FAKE], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # Waits for the stand-in to be in the middle of its run at N = 16.
+            for _ in range(HANG_GUARD * 100):
+                if os.path.exists(stalled) or tool.poll() is not None:
+                    break
+                time.sleep(0.01)
+            self.assertTrue(os.path.exists(stalled), "the run at N = 16 never started")
+            tool.send_signal(signal.SIGTERM)
+            tool.communicate(timeout=HANG_GUARD)
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+                tool.communicate()
+            left = leftover_children()
+            reap(left)
+        self.assertEqual(tool.returncode, 128 + signal.SIGTERM)
+        self.assertEqual(left, [], "processes left behind")
 
 
 class WrongUse(unittest.TestCase):
@@ -367,18 +396,27 @@ class Plot(unittest.TestCase):
         for series in self.SERIES:
             self.assertIn(series, result.out[table_end:])
 
-    def test_no_gnuplot_still_prints_the_table_and_names_the_package(self):
-        pybin = os.path.join(self.dir, "pybin")
-        os.mkdir(pybin)
-        os.symlink(sys.executable, os.path.join(pybin, "python3"))
-        path = os.path.join(self.dir, "growth.svg")
-        result = run_tool("--max", "64", "--plot", path, program=PROGRAM,
-                          env=dict(os.environ, PATH=pybin))
-        self.assertEqual(result.status, 1, result)
-        self.assertRegex(result.out, r"(?m)^ *64 +3969 +3969 +2016 +2016 ")
-        self.assertIn("not exactly a power of N", result.out)
-        self.assertIn("gnuplot-nox", result.err)
-        self.assertFalse(os.path.exists(path))
+    def test_without_a_working_gnuplot_the_table_still_prints(self):
+        for gnuplot, problem in ((None, "install the package gnuplot-nox"),
+                                 ("echo 'cannot draw' >&2; exit 3",
+                                  "gnuplot failed (status 3): cannot draw")):
+            with self.subTest(gnuplot=gnuplot):
+                bin_dir = tempfile.mkdtemp(dir=self.dir)
+                os.symlink(sys.executable, os.path.join(bin_dir, "python3"))
+                if gnuplot is not None:
+                    with open(os.path.join(bin_dir, "gnuplot"), "w") as script:
+                        script.write(f"#!/bin/sh\n{gnuplot}\n")
+                    os.chmod(os.path.join(bin_dir, "gnuplot"), 0o755)
+                path = os.path.join(bin_dir, "growth.svg")
+                result = run_tool("--max", "64", "--plot", path, program=PROGRAM,
+                                  env=dict(os.environ, PATH=bin_dir), tool=TOOL)
+                self.assertEqual(result.status, 1, result)
+                self.assertRegex(result.out, r"(?m)^ *64 +3969 +3969 +2016 +2016 ")
+                self.assertIn("not exactly a power of N", result.out)
+                self.assertEqual(len(result.err.splitlines()), 1, result)
+                self.assertTrue(result.err.startswith("bubblesort-growth: "), result)
+                self.assertIn(problem, result.err)
+                self.assertFalse(os.path.exists(path))
 
     def test_unwritable_plot_file(self):
         path = os.path.join(self.dir, "missing", "growth.png")
