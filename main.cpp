@@ -3,6 +3,7 @@
 // sort, showing the list after every pass with running counts of comparisons
 // and exchanges.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,10 +28,12 @@ namespace {
 // finish in any useful time, as the output grows with N squared.
 constexpr std::int64_t largestSortedN = 10000000;
 
-// Text waiting for the next line end. Every line end writes it out, so each
-// line reaches the reader as soon as it is complete, even through a pipe.
-std::vector<char> pending(1 << 16);
-std::size_t pendingSize = 0;
+// How many elements N stands for: a negative N has none.
+std::size_t elementCount(std::int32_t N) {
+    return N > 0 ? static_cast<std::size_t>(N) : 0;
+}
+
+// ---- Checked writes ----
 
 void writeToStderr(std::string_view text) {
     // Nothing sensible is left to do when standard error fails too.
@@ -82,46 +86,54 @@ void writeToStdout(const char* data, std::size_t size) {
     }
 }
 
-void flushPending() {
-    writeToStdout(pending.data(), pendingSize);
-    pendingSize = 0;
-}
+// ---- Standard output, line by line ----
 
-// Returns room for at least `size` more bytes at the end of the pending text.
-char* reserve(std::size_t size) {
-    if (pending.size() - pendingSize < size) {
-        pending.resize(std::max(pending.size() * 2, pendingSize + size));
+// Holds the text of the line being built. Every line end writes it out, so
+// each line reaches the reader as soon as it is complete, even through a pipe;
+// text that carries its own newline waits for the next line end.
+class LineOutput {
+public:
+    void put(std::string_view text) {
+        pending.append(text);
     }
-    return pending.data() + pendingSize;
-}
 
-void commit(const char* end) {
-    pendingSize = static_cast<std::size_t>(end - pending.data());
-}
+    void put(std::int64_t value) {
+        char digits[20];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        pending.append(digits, end);
+    }
 
-void put(std::string_view text) {
-    char* out = reserve(text.size());
-    std::memcpy(out, text.data(), text.size());
-    commit(out + text.size());
-}
+    // Reals print as the standard stream prints them by default.
+    void putReal(double value) {
+        std::ostringstream text;
+        text << value;
+        pending.append(text.str());
+    }
 
-void put(std::int64_t value) {
-    constexpr std::size_t longestInt64 = 20;
-    char* out = reserve(longestInt64);
-    commit(std::to_chars(out, out + longestInt64, value).ptr);
-}
+    void endLine() {
+        pending.push_back('\n');
+        flush();
+    }
 
-// Reals print as the standard stream prints them by default.
-void putReal(double value) {
-    std::ostringstream text;
-    text << value;
-    put(text.str());
-}
+    // Writes what is pending without a line end, as for the prompt.
+    void flush() {
+        writeToStdout(pending.data(), pending.size());
+        pending.clear();
+    }
 
-void endLine() {
-    put("\n");
-    flushPending();
-}
+    // Writes a whole line built elsewhere, after anything pending.
+    void writeLine(const char* begin, const char* end) {
+        flush();
+        writeToStdout(begin, static_cast<std::size_t>(end - begin));
+    }
+
+private:
+    std::string pending;
+};
+
+LineOutput output;
+
+// ---- List lines ----
 
 // One element's text in a list line, its ", " included, padded to 16 bytes so
 // that it is copied with a single fixed-size move.
@@ -129,6 +141,8 @@ struct ItemText {
     char text[15];
     std::uint8_t size;
 };
+
+constexpr std::size_t longestItem = sizeof(ItemText::text);  // "-2147483648, " fits
 
 ItemText formatItem(std::int32_t value) {
     ItemText item{};
@@ -139,60 +153,151 @@ ItemText formatItem(std::int32_t value) {
     return item;
 }
 
-// A list held as each element's rank among its distinct values, the passes'
-// working copy. Ranks order exactly as the values do, so every comparison and
-// exchange is the same, and a rank indexes the element's text, formatted once.
-// Copying those texts instead of formatting every element of every list line
-// with std::to_chars cut a whole run at N = 3000 from 314 ms to 85 ms (medians
-// of 11, output to /dev/null).
-struct RankedList {
-    std::vector<std::int32_t> distinct;  // ascending
-    std::vector<ItemText> texts;         // texts[r] is the text of distinct[r]
-    std::vector<std::uint32_t> rank;
-    std::size_t lineSize = 0;  // the list line's length, which no exchange changes
+// The texts of the values in a range, each formatted once: copying them cut a
+// whole run at N = 3000 to a third of formatting every item with std::to_chars
+// (bench/run). The range starts at the smallest value and holds at most
+// largestTable values, so the table takes at most 16 MB; the few values beyond
+// it, only at N in the millions, are formatted as they are written.
+class ItemTexts {
+public:
+    static constexpr std::size_t largestTable = std::size_t{1} << 20;
+
+    ItemTexts(const std::int32_t* a, std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        const auto [smallest, largest] = std::minmax_element(a, a + count);
+        lowest = *smallest;
+        const auto range = static_cast<std::size_t>(std::int64_t{*largest} - lowest + 1);
+        table.resize(std::min(range, largestTable));
+        for (std::size_t offset = 0; offset < table.size(); ++offset) {
+            table[offset] =
+                formatItem(static_cast<std::int32_t>(lowest + static_cast<std::int64_t>(offset)));
+        }
+    }
+
+    std::size_t size(std::int32_t value) const {
+        return find(value).size;
+    }
+
+    // Writes the items of values[0..count) from `out` on and returns their
+    // end. Each item is stored as all 16 bytes of its record, so up to 15
+    // bytes past the end are overwritten.
+    char* write(char* out, const std::int32_t* values, std::size_t count) const {
+        // Held in locals: a store through char* could alias the members, which
+        // would otherwise be loaded again after every item.
+        const ItemText* const records = table.data();
+        const std::size_t recordCount = table.size();
+        const std::int64_t first = lowest;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto offset = static_cast<std::size_t>(std::int64_t{values[k]} - first);
+            if (offset < recordCount) {
+                const std::size_t size = records[offset].size;
+                std::memcpy(out, &records[offset], sizeof(ItemText));
+                out += size;
+            } else {
+                const ItemText item = formatItem(values[k]);
+                std::memcpy(out, &item, sizeof item);
+                out += item.size;
+            }
+        }
+        return out;
+    }
+
+private:
+    ItemText find(std::int32_t value) const {
+        const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
+        return offset < table.size() ? table[offset] : formatItem(value);
+    }
+
+    std::int64_t lowest = 0;
+    std::vector<ItemText> table;
 };
 
-RankedList rankValues(const std::int32_t* a, std::size_t count) {
-    RankedList list;
-    list.distinct.assign(a, a + count);
-    std::sort(list.distinct.begin(), list.distinct.end());
-    list.distinct.erase(std::unique(list.distinct.begin(), list.distinct.end()),
-                        list.distinct.end());
-    for (const std::int32_t value : list.distinct) {
-        list.texts.push_back(formatItem(value));
+// A list line kept from one line to the next, with room before it for a
+// trace line's "End of Pass #i: " and after it for the counts, so that a trace
+// line is written where it stands, with one write.
+//
+// After pass i the last i + 1 places hold their final values and never change
+// again. Their text stays in place, as the line's length never changes, and
+// only the front is written anew; a pass without an exchange leaves the whole
+// list as it was. Both halved the text work at N = 3000 (bench/run).
+class ListLine {
+public:
+    ListLine(const std::int32_t* a, std::size_t count) : texts(a, count) {
+        std::size_t listSize = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            listSize += texts.size(a[k]);
+        }
+        line.resize(prefixRoom + listSize + suffixRoom);
+        listEnd = prefixRoom + listSize;
+        texts.write(&line[prefixRoom], a, count);
+        frontEnd = listEnd;
     }
-    list.rank.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto found = std::lower_bound(list.distinct.begin(), list.distinct.end(), a[k]);
-        list.rank[k] = static_cast<std::uint32_t>(found - list.distinct.begin());
-        list.lineSize += list.texts[list.rank[k]].size;
-    }
-    return list;
-}
 
-// The list line: every element followed by ", ", the last one included.
-void putList(const RankedList& list) {
-    char* out = reserve(list.lineSize + sizeof(ItemText));
-    for (const std::uint32_t rank : list.rank) {
-        const ItemText& item = list.texts[rank];
-        std::memcpy(out, &item, sizeof item);
-        out += item.size;
+    // Brings the text up to date after a pass that settled places
+    // frontCount - 1 and up; `changed` says whether it exchanged anything.
+    void showPass(const std::int32_t* a, std::size_t frontCount, bool changed) {
+        char* const end = &line[frontEnd];
+        if (changed) {
+            char settled[sizeof(ItemText)];
+            std::memcpy(settled, end, sizeof settled);
+            texts.write(&line[prefixRoom], a, frontCount);
+            std::memcpy(end, settled, sizeof settled);
+        }
+        frontEnd -= texts.size(a[frontCount - 1]);
     }
-    commit(out);
-}
 
-void putTraceLine(std::size_t pass, const RankedList& list, std::int64_t compareCount,
-                  std::int64_t swapCount) {
-    put("End of Pass #");
-    put(static_cast<std::int64_t>(pass));
-    put(": ");
-    putList(list);
-    put("compares =");
-    put(compareCount);
-    put(", swaps = ");
-    put(swapCount);
-    endLine();
-}
+    // The list alone: "v, v, ..., v, " and its line end.
+    void writeList() {
+        line[listEnd] = '\n';
+        output.writeLine(&line[prefixRoom], &line[listEnd + 1]);
+    }
+
+    void writeTrace(std::size_t pass, std::int64_t compareCount, std::int64_t swapCount) {
+        char* const begin = writePrefix(pass);
+        char* end = &line[listEnd];
+        end = append(end, "compares =");
+        end = std::to_chars(end, end + maxDigits, compareCount).ptr;
+        end = append(end, ", swaps = ");
+        end = std::to_chars(end, end + maxDigits, swapCount).ptr;
+        *end++ = '\n';
+        output.writeLine(begin, end);
+    }
+
+private:
+    static constexpr std::string_view passLabel = "End of Pass #";
+    static constexpr std::string_view passEnd = ": ";
+    static constexpr std::string_view comparesLabel = "compares =";
+    static constexpr std::string_view swapsLabel = ", swaps = ";
+    static constexpr std::size_t maxDigits = 20;
+    static constexpr std::size_t prefixRoom = passLabel.size() + maxDigits + passEnd.size();
+    // The counts, and the 16-byte stores that may run past the last item.
+    static constexpr std::size_t suffixRoom =
+        std::max(comparesLabel.size() + swapsLabel.size() + 2 * maxDigits + 1, sizeof(ItemText));
+
+    static char* append(char* out, std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+
+    // Writes "End of Pass #i: " to end just before the list and returns its start.
+    char* writePrefix(std::size_t pass) {
+        char digits[maxDigits];
+        const char* const digitsEnd = std::to_chars(digits, digits + maxDigits, pass).ptr;
+        const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
+        char* const begin = &line[prefixRoom - passLabel.size() - digitCount - passEnd.size()];
+        char* out = append(begin, passLabel);
+        out = append(out, std::string_view(digits, digitCount));
+        append(out, passEnd);
+        return begin;
+    }
+
+    ItemTexts texts;
+    std::vector<char> line;
+    std::size_t listEnd = 0;
+    std::size_t frontEnd = 0;  // where the settled tail's text begins
+};
 
 }  // namespace
 
@@ -203,110 +308,96 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
                 std::int32_t* a, std::int32_t N) {
     std::int64_t compareCount = 0;
     std::int64_t swapCount = 0;
+    const std::size_t count = elementCount(N);
 
-    const std::size_t count = N > 0 ? static_cast<std::size_t>(N) : 0;
-    RankedList list = rankValues(a, count);
-    std::vector<std::uint32_t>& rank = list.rank;
+    output.endLine();
+    output.put(title);
+    output.endLine();
+    output.put("**********************************");
+    output.endLine();
+    output.put("Our original list of ");
+    output.put(N);
+    output.put(" numbers (unsorted):");
+    output.endLine();
+    ListLine list(a, count);
+    list.writeList();
 
-    endLine();
-    put(title);
-    endLine();
-    put("**********************************");
-    endLine();
-    put("Our original list of ");
-    put(N);
-    put(" numbers (unsorted):");
-    endLine();
-    putList(list);
-    endLine();
-
-    const std::size_t lastPair = count > 0 ? count - 1 : 0;
-    for (std::size_t i = 0; i < lastPair; ++i) {
-        // The larger of each compared pair is carried along in a register
-        // and an exchange is a pair of conditional moves rather than a
-        // branch, which random input makes unpredictable: a whole run at
-        // N = 3000 went from 85 ms to 52 ms.
-        std::uint32_t carried = rank[0];
-        for (std::size_t j = 0; j < lastPair; ++j) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::int64_t swapsBeforePass = swapCount;
+        for (std::size_t j = 0; j + 1 < count; ++j) {
             ++compareCount;
-            const std::uint32_t next = rank[j + 1];
-            const bool exchange = carried > next;
-            swapCount += exchange ? 1 : 0;
-            rank[j] = exchange ? next : carried;
-            carried = exchange ? carried : next;
+            if (a[j] > a[j + 1]) {
+                ++swapCount;
+                std::swap(a[j], a[j + 1]);
+            }
         }
-        rank[lastPair] = carried;
-        putTraceLine(i, list, compareCount, swapCount);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        a[k] = list.distinct[rank[k]];
+        list.showPass(a, count - i, swapCount != swapsBeforePass);
+        list.writeTrace(i, compareCount, swapCount);
     }
 
-    put("\nOur Bubblesort of ");
-    put(N);
-    put(" numbers:");
-    endLine();
-    putList(list);
-    endLine();
-    endLine();
-    put("Number of elements (N) = ");
-    put(N);
-    endLine();
-    put("Number of compares = ");
-    put(compareCount);
-    endLine();
-    put("Number of swaps = ");
-    put(swapCount);
-    endLine();
-    put("What behavior in terms of N does your # of compares imply????");
-    endLine();
-    put("What behavior in terms of N does your # of swaps imply????");
-    endLine();
+    output.put("\nOur Bubblesort of ");
+    output.put(N);
+    output.put(" numbers:");
+    output.endLine();
+    list.writeList();
+    output.endLine();
+    output.put("Number of elements (N) = ");
+    output.put(N);
+    output.endLine();
+    output.put("Number of compares = ");
+    output.put(compareCount);
+    output.endLine();
+    output.put("Number of swaps = ");
+    output.put(swapCount);
+    output.endLine();
+    output.put("What behavior in terms of N does your # of compares imply????");
+    output.endLine();
+    output.put("What behavior in terms of N does your # of swaps imply????");
+    output.endLine();
 }
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     int N = 16;
-    put("N? ");
-    flushPending();
+    output.put("N? ");
+    output.flush();
     std::cin >> N;
 
     // 64-bit figures are exact for every 32-bit N, N - 1 included.
-    const std::int64_t n = N;
+    const std::int64_t nMinus1 = std::int64_t{N} - 1;
     const auto realN = static_cast<double>(N);
-    put("Bubble Sort Optimizations\n");
-    put("----------------------------------------");
-    endLine();
-    put("Reference Values for N = ");
-    put(n);
-    endLine();
-    put("Log(N) = logarithmic =");
-    putReal(std::log2(realN));
-    endLine();
-    put("NLog(N) = linearithmic = ");
-    putReal(std::log2(realN) * realN);
-    endLine();
-    put("(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ");
-    put(n * (n - 1) / 2);
-    endLine();
-    put("N^2 = N-squared = quadratic = ");
-    put(n * n);
-    endLine();
-    put("(N-1)^2 = (N-1) squared = quadratic =  ");
-    put((n - 1) * (n - 1));
-    endLine();
-    endLine();
+    output.put("Bubble Sort Optimizations\n");
+    output.put("----------------------------------------");
+    output.endLine();
+    output.put("Reference Values for N = ");
+    output.put(N);
+    output.endLine();
+    output.put("Log(N) = logarithmic =");
+    output.putReal(std::log2(realN));
+    output.endLine();
+    output.put("NLog(N) = linearithmic = ");
+    output.putReal(std::log2(realN) * realN);
+    output.endLine();
+    output.put("(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ");
+    output.put(N * nMinus1 / 2);
+    output.endLine();
+    output.put("N^2 = N-squared = quadratic = ");
+    output.put(std::int64_t{N} * N);
+    output.endLine();
+    output.put("(N-1)^2 = (N-1) squared = quadratic =  ");
+    output.put(nMinus1 * nMinus1);
+    output.endLine();
+    output.endLine();
 
-    if (n > largestSortedN) {
-        writeToStderr("bubblesort: N = " + std::to_string(n) +
+    if (N > largestSortedN) {
+        writeToStderr("bubblesort: N = " + std::to_string(N) +
                       " is too large; the largest N this program sorts is " +
                       std::to_string(largestSortedN) + "\n");
         return 1;
     }
 
-    // A negative N prints its reports with no elements.
-    const std::size_t count = N > 0 ? static_cast<std::size_t>(N) : 0;
+    const std::size_t count = elementCount(N);
     std::vector<std::int32_t> randomCase(count);
     std::vector<std::int32_t> worstCase(count);
     std::vector<std::int32_t> bestCase(count);
