@@ -72,7 +72,7 @@ class Result:
         return f"status {self.status}\n--- stdout\n{self.out[-3000:]}\n--- stderr\n{self.err}"
 
 
-def run_tool(*args, program=None, env=None, tool=None):
+def run_tool(*args, program=None, env=None, tool=None, cwd=None):
     """Runs TOOL with this interpreter, or `tool` as an executable of its own."""
     # Through this interpreter, as the python3 on PATH may be a slow wrapper.
     command = [tool] if tool else [sys.executable, TOOL]
@@ -80,7 +80,7 @@ def run_tool(*args, program=None, env=None, tool=None):
     if program is not None:
         command += ["--program", program]
     child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                             env=env, start_new_session=True)
+                             env=env, cwd=cwd, start_new_session=True)
     try:
         out, err = child.communicate(timeout=HANG_GUARD)
     except subprocess.TimeoutExpired:
@@ -88,6 +88,13 @@ def run_tool(*args, program=None, env=None, tool=None):
         child.communicate()
         raise AssertionError(f"{command} did not end")
     return Result(child.returncode, out, err)
+
+
+def shown_program(result, cwd=None):
+    """The program the table says it ran, as a full path."""
+    shown = re.search(r"^Runs of (.*), N = ", result.out, re.MULTILINE)
+    assert shown, result
+    return os.path.join(cwd or os.getcwd(), shown.group(1))
 
 
 def csv_rows(text):
@@ -136,7 +143,8 @@ class Counts(unittest.TestCase):
     def test_table_and_fit_at_256(self):
         result = run_tool("--max", "256", program=PROGRAM)
         self.assertEqual(result.status, 0, result)
-        self.assertIn(f"Runs of {PROGRAM}, N = 1 to 256", result.out)
+        self.assertEqual(shown_program(result), PROGRAM)
+        self.assertIn(", N = 1 to 256, doubling:", result.out)
         rows = re.findall(r"^ *(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +([\d.]+)$",
                           result.out, re.MULTILINE)
         self.assertEqual([int(row[0]) for row in rows], doubling(256), result)
@@ -316,7 +324,7 @@ class ProgramLookup(unittest.TestCase):
     """The tool copied into a made-up tree, to see which bubblesort it picks."""
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="growth-lookup-")
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="growth-lookup-"))
         self.addCleanup(shutil.rmtree, self.root)
         self.pybin = self.place("pybin/python3", sys.executable)
         self.tool = os.path.join(self.root, "tree/tools/bubblesort-growth")
@@ -343,16 +351,16 @@ class ProgramLookup(unittest.TestCase):
                     self.place(places[place], PROGRAM)
                 env = dict(os.environ, PATH=os.path.join(self.root, "pathdir") + os.pathsep
                            + os.path.dirname(self.pybin))
-                result = run_tool("--max", "2", env=env, tool=self.tool)
+                # Run from the tree's root, where the table shows the path from there.
+                result = run_tool("--max", "2", env=env, tool=self.tool, cwd=self.root)
                 self.assertEqual(result.status, 0, result)
-                self.assertIn(f"Runs of {os.path.join(self.root, places[expected])},",
-                              result.out)
+                self.assertIn(f"Runs of {places[expected]},", result.out)
 
     def test_program_option_comes_first(self):
         self.place("tree/tools/bubblesort", "/nonexistent")
         result = run_tool("--max", "2", program=PROGRAM, tool=self.tool)
         self.assertEqual(result.status, 0, result)
-        self.assertIn(f"Runs of {PROGRAM},", result.out)
+        self.assertEqual(shown_program(result), PROGRAM)
 
     def test_no_program_anywhere_exits_2_with_how_to_build_it(self):
         env = dict(os.environ, PATH=os.path.dirname(self.pybin))
