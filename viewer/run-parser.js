@@ -304,14 +304,16 @@
             let stop = null;
             if (!complete) {
                 const line = this.cutLine !== undefined ? this.cutLine : this.lineNumber + 1;
-                const expected = this.describe();
+                const expected = this.phase === 'trace'
+                    ? 'the line of pass #' + this.report.passesDone + ' of ' + this.reportName()
+                    : this.describe();
                 stop = {
                     line,
                     expected,
                     message:
                         'The run stops at line ' + line +
                         (this.cutLine !== undefined ? ', which is cut short' : '') +
-                        ': ' + expected + ' was expected there',
+                        ', where ' + expected + ' was due',
                 };
             }
             return {

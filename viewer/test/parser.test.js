@@ -273,19 +273,25 @@ test('N above what the viewer shows is refused at its line, without reading on',
         assert.equal(result.error.line, 3);
         assert.match(result.error.message, /the program sorts no N above 10000000/);
     });
-    await t.test('a stream that never ends is left after the line that does not fit', { timeout: 20000 }, async () => {
+    await t.test('a long stream is left unread after the line that does not fit', async () => {
         const head = Buffer.from('N? Bubble Sort Optimizations\n' + '-'.repeat(40) + '\nReference Values for N = 5000\n');
         let pulls = 0;
         let cancelled = false;
-        const endless = new ReadableStream({
+        // It ends after 1000 pieces, so that a reader that never stops fails
+        // here instead of hanging.
+        const long = new ReadableStream({
             pull(controller) {
+                if (pulls === 1000) {
+                    controller.close();
+                    return;
+                }
                 controller.enqueue(pulls++ === 0 ? head : Buffer.from('1, 2, 3, \n'.repeat(1000)));
             },
             cancel() {
                 cancelled = true;
             },
         });
-        const result = await parseStream(endless);
+        const result = await parseStream(long);
         assert.equal(result.error.tooLarge, true);
         assert.equal(cancelled, true);
         assert.ok(pulls < 10, pulls + ' pieces read');
