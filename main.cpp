@@ -86,6 +86,18 @@ void writeToStdout(const char* data, std::size_t size) {
     }
 }
 
+// A pipe holds 64 KB by default and a line at N = 46342 is 320 KB, so every
+// line would wake the reader several times. A pipe of 1 MB, the most an
+// ordinary user may ask for, saves most of those wake-ups: bench/run measures
+// the gain through `| cat` and `| tail`. Output that is not a pipe, or a
+// system that refuses, is left as it is.
+void enlargePipe() {
+#ifdef F_SETPIPE_SZ
+    constexpr int largestPipe = 1 << 20;
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
+#endif
+}
+
 // ---- Standard output, line by line ----
 
 // Holds the text of the line being built. Every line end writes it out, so
@@ -153,10 +165,10 @@ ItemText formatItem(std::int32_t value) {
     return item;
 }
 
-// The texts of the values in a range, each formatted once: copying them cut a
-// whole run at N = 3000 to a third of formatting every item with std::to_chars
-// (bench/run). The range starts at the smallest value and holds at most
-// largestTable values, so the table takes at most 16 MB; the few values beyond
+// The texts of the values in a range, each formatted once, so that a list
+// line is made of 16-byte copies rather than of std::to_chars calls, much the
+// larger cost (bench/run). The range starts at the smallest value and holds at
+// most largestTable values, so the table takes at most 16 MB; values beyond
 // it, only at N in the millions, are formatted as they are written.
 class ItemTexts {
 public:
@@ -220,8 +232,9 @@ private:
 //
 // After pass i the last i + 1 places hold their final values and never change
 // again. Their text stays in place, as the line's length never changes, and
-// only the front is written anew; a pass without an exchange leaves the whole
-// list as it was. Both halved the text work at N = 3000 (bench/run).
+// only the front is written anew: half the items of a run. A pass without an
+// exchange leaves the whole list as it was, which spares the ascending case's
+// text altogether.
 class ListLine {
 public:
     ListLine(const std::int32_t* a, std::size_t count) : texts(a, count) {
@@ -358,6 +371,7 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    enlargePipe();
 
     int N = 16;
     output.put("N? ");
