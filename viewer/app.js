@@ -85,6 +85,8 @@
         state.run = null;
         state.report = null;
         ui.view.hidden = true;
+        ui.chart.dataset.values = '';
+        ui.chart.dataset.stage = '';
         say('');
         setState('loading');
         const total = blob.size;

@@ -43,6 +43,10 @@
         context.fillRect(0, 0, width, height);
         const count = values.length;
         if (count === 0) {
+            context.fillStyle = colours.axis;
+            context.font = Math.round(16 * (root.devicePixelRatio || 1)) + 'px sans-serif';
+            context.textAlign = 'center';
+            context.fillText('This list has no elements.', width / 2, height / 2);
             return;
         }
         const lowest = Math.min(0, low);

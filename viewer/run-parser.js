@@ -218,6 +218,10 @@
             return this.error !== null;
         }
 
+        tooLong() {
+            return 'a line longer than any line of a run' + (this.n === null ? '' : ' of N = ' + this.n);
+        }
+
         longestLine() {
             // A list value takes at most 13 characters: "-2147483648, ".
             return this.n === null ? 200 : 200 + 13 * this.count;
@@ -247,7 +251,7 @@
             if (start < chunk.length) {
                 this.pending += chunk.slice(start);
                 if (this.pending.length > this.longestLine()) {
-                    this.fail(this.lineNumber + 1, this.describe(), this.pending.slice(0, 60), 'a line longer than any line of this run can be');
+                    this.fail(this.lineNumber + 1, this.describe(), this.pending.slice(0, 60), this.tooLong());
                 }
             }
         }
@@ -259,7 +263,7 @@
                 text = text.slice(0, -1);
             }
             if (text.length > this.longestLine()) {
-                this.fail(this.lineNumber, this.describe(), text, 'a line longer than any line of this run can be');
+                this.fail(this.lineNumber, this.describe(), text, this.tooLong());
                 return;
             }
             this.step(text, false);
