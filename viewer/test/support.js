@@ -83,10 +83,15 @@ function traceLine(text, title, pass) {
 }
 
 function findChromium() {
-    const candidates = [];
     if (process.env.CHROMIUM) {
-        candidates.push(process.env.CHROMIUM);
+        try {
+            fs.accessSync(process.env.CHROMIUM, fs.constants.X_OK);
+            return process.env.CHROMIUM;
+        } catch {
+            throw new Error('CHROMIUM=' + process.env.CHROMIUM + ' is not an executable file');
+        }
     }
+    const candidates = [];
     for (const dir of (process.env.PATH || '').split(path.delimiter)) {
         if (dir) {
             candidates.push(path.join(dir, 'chromium'));
