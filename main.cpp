@@ -57,8 +57,8 @@ void writeToStderr(std::string_view text) {
 // Whoever started the program may have left standard output non-blocking; a
 // slow reader is then no error, so wait until it can take more.
 void waitUntilWritable() {
-    pollfd output = {STDOUT_FILENO, POLLOUT, 0};
-    while (::poll(&output, 1, -1) < 0) {
+    pollfd descriptor = {STDOUT_FILENO, POLLOUT, 0};
+    while (::poll(&descriptor, 1, -1) < 0) {
         if (errno != EINTR) {
             failWrite(errno);
         }
@@ -188,7 +188,7 @@ public:
         }
     }
 
-    std::size_t size(std::int32_t value) const {
+    [[nodiscard]] std::size_t size(std::int32_t value) const {
         return find(value).size;
     }
 
@@ -204,9 +204,9 @@ public:
         for (std::size_t k = 0; k < count; ++k) {
             const auto offset = static_cast<std::size_t>(std::int64_t{values[k]} - first);
             if (offset < recordCount) {
-                const std::size_t size = records[offset].size;
+                const std::size_t itemSize = records[offset].size;
                 std::memcpy(out, &records[offset], sizeof(ItemText));
-                out += size;
+                out += itemSize;
             } else {
                 const ItemText item = formatItem(values[k]);
                 std::memcpy(out, &item, sizeof item);
@@ -217,13 +217,18 @@ public:
     }
 
 private:
-    ItemText find(std::int32_t value) const {
+    [[nodiscard]] ItemText find(std::int32_t value) const {
         const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
         return offset < table.size() ? table[offset] : formatItem(value);
     }
 
     std::int64_t lowest = 0;
     std::vector<ItemText> table;
+};
+
+struct RunningCounts {
+    std::int64_t compares;
+    std::int64_t swaps;
 };
 
 // A list line kept from one line to the next, with room before it for a
@@ -267,13 +272,13 @@ public:
         output.writeLine(&line[prefixRoom], &line[listEnd + 1]);
     }
 
-    void writeTrace(std::size_t pass, std::int64_t compareCount, std::int64_t swapCount) {
+    void writeTrace(std::size_t pass, RunningCounts counts) {
         char* const begin = writePrefix(pass);
         char* end = &line[listEnd];
-        end = append(end, "compares =");
-        end = std::to_chars(end, end + maxDigits, compareCount).ptr;
-        end = append(end, ", swaps = ");
-        end = std::to_chars(end, end + maxDigits, swapCount).ptr;
+        end = append(end, comparesLabel);
+        end = std::to_chars(end, end + maxDigits, counts.compares).ptr;
+        end = append(end, swapsLabel);
+        end = std::to_chars(end, end + maxDigits, counts.swaps).ptr;
         *end++ = '\n';
         output.writeLine(begin, end);
     }
@@ -345,7 +350,7 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
             }
         }
         list.showPass(a, count - i, swapCount != swapsBeforePass);
-        list.writeTrace(i, compareCount, swapCount);
+        list.writeTrace(i, {.compares = compareCount, .swaps = swapCount});
     }
 
     output.put("\nOur Bubblesort of ");

@@ -266,7 +266,7 @@ void PrintTo(const HeadCase& c, std::ostream* out) {
 class ReferenceBlock : public testing::TestWithParam<HeadCase> {};
 
 TEST_P(ReferenceBlock, IsExact) {
-    const ProgramRun run = runUntil(GetParam().input, "\n\n");
+    const ProgramRun run = runProgram(GetParam().input, readingUntil("\n\n"));
     EXPECT_TRUE(startsWith(run.out, GetParam().head)) << run.out.substr(0, 600);
 }
 
@@ -292,7 +292,7 @@ class ReadsN : public testing::TestWithParam<ModelCase> {};
 // N is read as `std::cin >> N` reads an int.
 TEST_P(ReadsN, AsFormattedIntInput) {
     const auto& [input, N] = GetParam();
-    const ProgramRun run = runUntil(input, "\n\n");
+    const ProgramRun run = runProgram(input, readingUntil("\n\n"));
     EXPECT_NE(run.out.find("\nReference Values for N = " + std::to_string(N) + "\n"),
               std::string::npos)
         << run.out.substr(0, 300);
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Program, TooLarge,
 
 TEST(Program, SortsTheLargestN) {
     const std::string marker = "Our original list of 10000000 numbers (unsorted):\n10000000, ";
-    const ProgramRun run = runUntil("10000000", marker);
+    const ProgramRun run = runProgram("10000000", readingUntil(marker));
     EXPECT_NE(run.out.find(marker), std::string::npos) << run.err;
 }
 
@@ -354,14 +354,13 @@ INSTANTIATE_TEST_SUITE_P(Program, WriteError,
                                          WriteErrorCase{Stdout::Closed, "Bad file descriptor"}));
 
 TEST(Program, ReaderThatGoesAwayEndsTheRunWithSigpipe) {
-    const ProgramRun run = runUntil("3000", "End of Pass #0: ");
+    const ProgramRun run = runProgram("3000", readingUntil("End of Pass #0: "));
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.err, "");
 }
 
 TEST(Program, ReaderThatGoesAwayWithSigpipeIgnoredIsAWriteError) {
-    RunOptions options;
-    options.until = "End of Pass #0: ";
+    RunOptions options = readingUntil("End of Pass #0: ");
     options.ignoreSigpipe = true;
     const ProgramRun run = runProgram("3000", options);
     EXPECT_EQ(run.signal, 0);
@@ -401,9 +400,7 @@ std::vector<std::string> writesLineByLine(const std::string& out) {
 }
 
 TEST(Program, WritesEveryLineByItselfAsSoonAsItIsComplete) {
-    RunOptions options;
-    options.destination = Stdout::Packets;
-    const ProgramRun run = runProgram("300", options);
+    const ProgramRun run = runProgram("300", Stdout::Packets);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_GT(run.writes.size(), 3U * 300U);
     EXPECT_EQ(run.writes, writesLineByLine(run.out));

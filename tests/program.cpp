@@ -206,35 +206,43 @@ bool drainPacket(const Fd& from, ProgramRun& run) {
     return got > 0;
 }
 
-ProgramRun run(const std::string& input, const RunOptions& options) {
-    // The harness itself writes to pipes whose reader may be gone.
-    std::signal(SIGPIPE, SIG_IGN);
-    Channel in = makePipe();
-    Channel out =
-        options.destination == Stdout::Packets ? makePackets(options.packetSendBuffer) : makePipe();
-    Channel err = makePipe();
-    if (options.destination == Stdout::NonBlockingPipe) {
-        // The smallest pipe fills after a page, and the flag is shared with
-        // the program's descriptor, as when a parent set it.
-        check(::fcntl(out.write.get(), F_SETPIPE_SZ, 4096) >= 0, "fcntl F_SETPIPE_SZ");
-        addFlags(out.write.get(), O_NONBLOCK);
+// One poll loop feeds standard input and drains both outputs, so that neither
+// side can block the other however much each of them holds.
+class Session {
+public:
+    Session(const std::string& programInput, const RunOptions& runOptions)
+        : input(programInput), options(runOptions) {
+        // The harness itself writes to pipes whose reader may be gone.
+        std::signal(SIGPIPE, SIG_IGN);
+        if (options.destination == Stdout::NonBlockingPipe) {
+            // The smallest pipe fills after a page, and the flag is shared
+            // with the program's descriptor, as when a parent set it.
+            check(::fcntl(out.write.get(), F_SETPIPE_SZ, 4096) >= 0, "fcntl F_SETPIPE_SZ");
+            addFlags(out.write.get(), O_NONBLOCK);
+            // Left unread for a while, so that the program finds it full; a
+            // correct program waits and loses nothing.
+            holdTicks = 20;
+        }
+        addFlags(in.write.get(), O_NONBLOCK);
     }
-    addFlags(in.write.get(), O_NONBLOCK);
 
-    Child child(spawn(in.read, out.write, err.write, options));
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
-
-    ProgramRun result;
-    std::size_t fed = 0;
-    if (input.empty()) {
-        in.write.reset();
+    ProgramRun run() {
+        Child child(spawn(in.read, out.write, err.write, options));
+        in.read.reset();
+        out.write.reset();
+        err.write.reset();
+        if (input.empty()) {
+            in.write.reset();
+        }
+        while (in.write.isOpen() || out.read.isOpen() || err.read.isOpen()) {
+            step(child);
+        }
+        child.wait(result);
+        return result;
     }
-    // A non-blocking pipe is left unread for a while, so that the program
-    // finds it full; a correct program waits and loses nothing.
-    int holdTicks = options.destination == Stdout::NonBlockingPipe ? 20 : 0;
-    while (in.write.isOpen() || out.read.isOpen() || err.read.isOpen()) {
+
+private:
+    void step(const Child& child) {
         const bool holding = holdTicks > 0;
         pollfd fds[3] = {{in.write.get(), POLLOUT, 0},
                          {holding ? -1 : out.read.get(), POLLIN, 0},
@@ -245,45 +253,55 @@ ProgramRun run(const std::string& input, const RunOptions& options) {
             holdTicks = child.hasExited() ? 0 : holdTicks - 1;
         }
         if (ready <= 0) {
-            continue;
+            return;
         }
         if (fds[0].revents != 0 && feed(in.write, input, fed)) {
             in.write.reset();
         }
-        if (fds[1].revents != 0) {
-            const std::size_t before = result.out.size();
-            const bool more = options.destination == Stdout::Packets ? drainPacket(out.read, result)
-                                                                     : drain(out.read, result.out);
-            const std::size_t from =
-                before >= options.until.size() ? before - options.until.size() : 0;
-            const bool reachedUntil =
-                !options.until.empty() && result.out.find(options.until, from) != std::string::npos;
-            if (!more || reachedUntil) {
-                out.read.reset();
-            }
+        if (fds[1].revents != 0 && !readStdout()) {
+            out.read.reset();
         }
         if (fds[2].revents != 0 && !drain(err.read, result.err)) {
             err.read.reset();
         }
     }
-    child.wait(result);
-    return result;
-}
+
+    // Returns false once the reader is done: at the end of the output, or
+    // when the text that ends the reading has arrived.
+    bool readStdout() {
+        const std::size_t before = result.out.size();
+        const bool more = options.destination == Stdout::Packets ? drainPacket(out.read, result)
+                                                                 : drain(out.read, result.out);
+        const std::string& until = options.until;
+        const std::size_t from = before >= until.size() ? before - until.size() : 0;
+        return more && (until.empty() || result.out.find(until, from) == std::string::npos);
+    }
+
+    const std::string& input;
+    const RunOptions& options;
+    Channel in = makePipe();
+    Channel out =
+        options.destination == Stdout::Packets ? makePackets(options.packetSendBuffer) : makePipe();
+    Channel err = makePipe();
+    int holdTicks = 0;
+    std::size_t fed = 0;
+    ProgramRun result;
+};
 
 }  // namespace
 
 ProgramRun runProgram(const std::string& input, const RunOptions& options) {
-    return run(input, options);
+    return Session(input, options).run();
 }
 
 ProgramRun runProgram(const std::string& input, Stdout destination) {
     RunOptions options;
     options.destination = destination;
-    return run(input, options);
+    return runProgram(input, options);
 }
 
-ProgramRun runUntil(const std::string& input, const std::string& marker) {
+RunOptions readingUntil(const std::string& text) {
     RunOptions options;
-    options.until = marker;
-    return run(input, options);
+    options.until = text;
+    return options;
 }

@@ -38,6 +38,5 @@ ProgramRun runProgram(const std::string& input, const RunOptions& options);
 
 ProgramRun runProgram(const std::string& input, Stdout destination = Stdout::Pipe);
 
-// Reads standard output only until `marker` has appeared, then closes the
-// reader, as `| grep -m1` would.
-ProgramRun runUntil(const std::string& input, const std::string& marker);
+// Options that close standard output's reader once `text` has arrived.
+RunOptions readingUntil(const std::string& text);
