@@ -25,7 +25,7 @@ FAKE = os.path.join(HERE, "growth_fixtures", "fake-bubblesort")
 PROGRAM = None
 TOOL = None
 # Only a guard against a hung tool; no test asserts on how long anything takes.
-HANG_GUARD = 60
+HANG_GUARD = 30
 CSV_HEADER = "N,compares,worst_swaps,random_swaps,best_swaps,seconds"
 USAGE = "usage: bubblesort-growth"
 
@@ -245,9 +245,11 @@ class FaultyProgram(unittest.TestCase):
         for fault, n, reason in self.CASES:
             with self.subTest(fault=fault):
                 env = dict(os.environ, GROWTH_FAULT=f"{fault}@{n}")
-                result = run_tool("--csv", "--max", "64", program=FAKE, env=env)
-                left = leftover_children()
-                reap(left)
+                try:
+                    result = run_tool("--csv", "--max", "64", program=FAKE, env=env)
+                finally:
+                    left = leftover_children()
+                    reap(left)
                 self.assertEqual(result.status, 1, result)
                 self.assertEqual(result.err,
                                  f"bubblesort-growth: run at N = {n} failed: {reason}\n")
@@ -262,7 +264,8 @@ class FaultyProgram(unittest.TestCase):
         self.addCleanup(shutil.rmtree, os.path.dirname(stalled))
         env = dict(os.environ, GROWTH_FAULT="stall@16", GROWTH_STALLED=stalled)
         tool = subprocess.Popen([sys.executable, TOOL, "--csv", "--program", FAKE], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
         try:
             # Waits for the stand-in to be in the middle of its run at N = 16.
             for _ in range(HANG_GUARD * 100):
@@ -271,14 +274,21 @@ class FaultyProgram(unittest.TestCase):
                 time.sleep(0.01)
             self.assertTrue(os.path.exists(stalled), "the run at N = 16 never started")
             tool.send_signal(signal.SIGTERM)
-            tool.communicate(timeout=HANG_GUARD)
+            try:
+                tool.wait(timeout=HANG_GUARD)
+            except subprocess.TimeoutExpired:
+                pass
         finally:
-            if tool.poll() is None:
-                tool.kill()
-                tool.communicate()
+            status = tool.poll()
+            # Whatever is left of the tool's group still holds its pipes open.
+            try:
+                os.killpg(tool.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            tool.communicate()
             left = leftover_children()
             reap(left)
-        self.assertEqual(tool.returncode, 128 + signal.SIGTERM)
+        self.assertEqual(status, 128 + signal.SIGTERM)
         self.assertEqual(left, [], "processes left behind")
 
 
