@@ -207,7 +207,7 @@ public:
                 const std::size_t itemSize = records[offset].size;
                 std::memcpy(out, &records[offset], sizeof(ItemText));
                 out += itemSize;
-            } else {
+            } else [[unlikely]] {  // kept out of the loop's registers: only N in the millions
                 const ItemText item = formatItem(values[k]);
                 std::memcpy(out, &item, sizeof item);
                 out += item.size;
