@@ -304,8 +304,9 @@ INSTANTIATE_TEST_SUITE_P(Program, ReadsN,
                                          ModelCase{"+ 5", 0}, ModelCase{"\n\n  12\n", 12},
                                          ModelCase{"+8", 8}, ModelCase{"5abc", 5},
                                          ModelCase{"7 3", 7},
-                                         // More than a pipe holds, never read by the program.
-                                         ModelCase{"9 " + std::string(1 << 20, '8'), 9},
+                                         // More than a pipe holds, never read by the program, which
+                                         // meanwhile writes more than a pipe holds.
+                                         ModelCase{"300 " + std::string(1 << 20, '8'), 300},
                                          ModelCase{"99999999999", 2147483647},
                                          ModelCase{"-99999999999", -2147483648LL}));
 
