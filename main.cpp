@@ -150,11 +150,9 @@ LineOutput output;
 // One element's text in a list line, its ", " included, padded to 16 bytes so
 // that it is copied with a single fixed-size move.
 struct ItemText {
-    char text[15];
+    char text[15];  // "-2147483648, " fits
     std::uint8_t size;
 };
-
-constexpr std::size_t longestItem = sizeof(ItemText::text);  // "-2147483648, " fits
 
 ItemText formatItem(std::int32_t value) {
     ItemText item{};
