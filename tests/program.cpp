@@ -210,8 +210,8 @@ bool drainPacket(const Fd& from, ProgramRun& run) {
 // side can block the other however much each of them holds.
 class Session {
 public:
-    Session(const std::string& programInput, const RunOptions& runOptions)
-        : input(programInput), options(runOptions) {
+    Session(std::string programInput, RunOptions runOptions)
+        : input(std::move(programInput)), options(std::move(runOptions)) {
         // The harness itself writes to pipes whose reader may be gone.
         std::signal(SIGPIPE, SIG_IGN);
         if (options.destination == Stdout::NonBlockingPipe) {
@@ -277,8 +277,8 @@ private:
         return more && (until.empty() || result.out.find(until, from) == std::string::npos);
     }
 
-    const std::string& input;
-    const RunOptions& options;
+    std::string input;
+    RunOptions options;
     Channel in = makePipe();
     Channel out =
         options.destination == Stdout::Packets ? makePackets(options.packetSendBuffer) : makePipe();
