@@ -252,16 +252,29 @@ public:
     }
 
     // Brings the text up to date after a pass that settled places
-    // frontCount - 1 and up; `changed` says whether it exchanged anything.
-    void showPass(const std::int32_t* a, std::size_t frontCount, bool changed) {
+    // frontCount - 1 and up with `passSwaps` exchanges.
+    void showPass(const std::int32_t* a, std::size_t frontCount, std::int64_t passSwaps) {
+        char* const begin = &line[prefixRoom];
         char* const end = &line[frontEnd];
-        if (changed) {
+        const std::size_t settledSize = texts.size(a[frontCount - 1]);
+        if (passSwaps > 0) {
+            // The item stores may run into the settled tail's first bytes.
             char settled[sizeof(ItemText)];
             std::memcpy(settled, end, sizeof settled);
-            texts.write(&line[prefixRoom], a, frontCount);
+            if (static_cast<std::size_t>(passSwaps) == frontCount - 1) {
+                // Every pair of the front was exchanged: its first value went
+                // all the way to the end and the others moved one place left,
+                // so the text is the old one rotated by one item, moved in one
+                // piece (bench/run: the descending case).
+                std::memmove(begin, begin + settledSize,
+                             static_cast<std::size_t>(end - begin) - settledSize);
+                texts.write(end - settledSize, a + frontCount - 1, 1);
+            } else {
+                texts.write(begin, a, frontCount);
+            }
             std::memcpy(end, settled, sizeof settled);
         }
-        frontEnd -= texts.size(a[frontCount - 1]);
+        frontEnd -= settledSize;
     }
 
     // The list alone: "v, v, ..., v, " and its line end.
@@ -347,7 +360,7 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
                 std::swap(a[j], a[j + 1]);
             }
         }
-        list.showPass(a, count - i, swapCount != swapsBeforePass);
+        list.showPass(a, count - i, swapCount - swapsBeforePass);
         list.writeTrace(i, {.compares = compareCount, .swaps = swapCount});
     }
 
