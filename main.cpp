@@ -353,9 +353,11 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
 
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const std::int64_t swapsBeforePass = swapCount;
+        // Exchanges are at most about half of all compares, and none in the
+        // settled tail: marked unlikely, they leave the loop's straight path.
         for (std::size_t j = 0; j + 1 < count; ++j) {
             ++compareCount;
-            if (a[j] > a[j + 1]) {
+            if (a[j] > a[j + 1]) [[unlikely]] {
                 ++swapCount;
                 std::swap(a[j], a[j + 1]);
             }
