@@ -9,7 +9,6 @@ Faulty runs use the stand-in growth_fixtures/fake-bubblesort. Exits non-zero on 
 import argparse
 import ctypes
 import importlib.machinery
-import importlib.util
 import os
 import re
 import shutil
@@ -18,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -113,9 +113,10 @@ def doubling(largest):
 
 
 def load_tool_module():
+    # The tool has no .py suffix, so it is loaded by hand as a plain module.
     loader = importlib.machinery.SourceFileLoader("bubblesort_growth", TOOL)
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module = types.ModuleType(loader.name)
+    module.__file__ = TOOL
     loader.exec_module(module)
     return module
 
