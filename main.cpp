@@ -187,7 +187,8 @@ public:
     }
 
     [[nodiscard]] std::size_t size(std::int32_t value) const {
-        return find(value).size;
+        const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
+        return offset < table.size() ? table[offset].size : formatItem(value).size;
     }
 
     // Writes the items of values[0..count) from `out` on and returns their
@@ -215,11 +216,6 @@ public:
     }
 
 private:
-    [[nodiscard]] ItemText find(std::int32_t value) const {
-        const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
-        return offset < table.size() ? table[offset] : formatItem(value);
-    }
-
     std::int64_t lowest = 0;
     std::vector<ItemText> table;
 };
