@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,15 +87,50 @@ void writeToStdout(const char* data, std::size_t size) {
     }
 }
 
+// ---- A pipe on standard output ----
+
 // A pipe holds 64 KB by default and a line at N = 46342 is 320 KB, so every
 // line would wake the reader several times. A pipe of 1 MB, the most an
 // ordinary user may ask for, saves most of those wake-ups: bench/run measures
-// the gain through `| cat` and `| tail`. Output that is not a pipe, or a
-// system that refuses, is left as it is.
-void enlargePipe() {
+// the gain through `| cat` and `| tail`. Returns the pipe's capacity, or 0 when
+// standard output is no pipe or the system refuses.
+std::size_t enlargePipe() {
 #ifdef F_SETPIPE_SZ
     constexpr int largestPipe = 1 << 20;
-    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
+    const int capacity = ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
+    return capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+#else
+    return 0;
+#endif
+}
+
+// A reader that takes from a full pipe wakes the writer blocked on it, which
+// puts back what was taken and blocks again. `tail` takes 8 KB at a time, so
+// at N = 46342 that is millions of wake-ups, each costing the reader too.
+// Waiting a moment for the reader to make room for a whole line keeps the pipe
+// short of full, and neither side wakes the other (bench/run tail). A reader
+// that makes no room during a pause, such as a `less` waiting for its user, is
+// left to the blocking write, which costs no processor time while it waits.
+void waitForRoomInPipe(std::size_t pipeCapacity, std::size_t size) {
+#ifdef FIONREAD
+    // A write takes whole pages of the pipe, its partly filled one included,
+    // and the lines before this one are about as long, so the bytes queued
+    // fill about queued * linePages / size pages.
+    constexpr std::size_t pageSize = 4096;
+    const std::size_t pipePages = pipeCapacity / pageSize;
+    const std::size_t linePages = (size + pageSize - 1) / pageSize;
+    if (linePages + 1 > pipePages) {
+        return;
+    }
+    constexpr timespec pause = {0, 50000};
+    int queued = 0;
+    int queuedBefore = -1;
+    while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && queued != queuedBefore &&
+           (static_cast<std::size_t>(queued) * linePages + size - 1) / size + linePages + 1 >
+               pipePages) {
+        queuedBefore = queued;
+        ::nanosleep(&pause, nullptr);
+    }
 #endif
 }
 
@@ -129,18 +165,32 @@ public:
 
     // Writes what is pending without a line end, as for the prompt.
     void flush() {
-        writeToStdout(pending.data(), pending.size());
+        write(pending.data(), pending.size());
         pending.clear();
     }
 
     // Writes a whole line built elsewhere, after anything pending.
     void writeLine(const char* begin, const char* end) {
         flush();
-        writeToStdout(begin, static_cast<std::size_t>(end - begin));
+        write(begin, static_cast<std::size_t>(end - begin));
+    }
+
+    // With a pipe's capacity, each line waits for room in the pipe first.
+    void setPipeCapacity(std::size_t capacity) {
+        pipeCapacity = capacity;
     }
 
 private:
+    void write(const char* data, std::size_t size) const {
+        if (size == 0) {
+            return;
+        }
+        waitForRoomInPipe(pipeCapacity, size);
+        writeToStdout(data, size);
+    }
+
     std::string pending;
+    std::size_t pipeCapacity = 0;
 };
 
 LineOutput output;
@@ -385,7 +435,7 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    enlargePipe();
+    output.setPipeCapacity(enlargePipe());
 
     int N = 16;
     output.put("N? ");

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,6 +384,21 @@ TEST(Program, NonBlockingOutputLosesNothing) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expectReportsMatchModel(run.out, 300);
+}
+
+// A reader that pauses, as `less` does for its user, must find the program
+// asleep in its write rather than looking again and again for room, and then
+// get everything.
+TEST(Program, SleepsInItsWriteWhileTheReaderPauses) {
+    RunOptions options;
+    options.stallReader = true;
+    const ProgramRun run = runProgram("1000", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // The first looks may come while the pipe is still filling.
+    ASSERT_GE(run.stalledIn.size(), 20U);
+    const std::vector<long> lastLooks(run.stalledIn.end() - 10, run.stalledIn.end());
+    EXPECT_EQ(lastLooks, std::vector<long>(10, SYS_write));
+    expectReportsMatchModel(run.out, 1000);
 }
 
 TEST(Program, RandomCaseComesFromTheGenerator) {

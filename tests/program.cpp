@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -100,6 +102,10 @@ public:
         }
     }
 
+    [[nodiscard]] pid_t pid() const {
+        return pid_;
+    }
+
     // Looks without reaping, so that wait() still gets the status.
     [[nodiscard]] bool hasExited() const {
         siginfo_t info{};
@@ -164,6 +170,17 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     return pid;
 }
 
+// The system call a process sits in, as Linux shows it: -1 while it runs,
+// -2 once it is gone.
+long currentSyscall(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(file >> first)) {
+        return -2;
+    }
+    return first == "running" ? -1 : std::strtol(first.c_str(), nullptr, 10);
+}
+
 // Writes what the pipe takes now; a program that has stopped reading leaves
 // EPIPE, which is no fault. Returns whether all of the input is written.
 bool feed(const Fd& in, const std::string& input, std::size_t& fed) {
@@ -223,6 +240,9 @@ public:
             // correct program waits and loses nothing.
             holdTicks = 20;
         }
+        if (options.stallReader) {
+            holdTicks = 30;
+        }
         addFlags(in.write.get(), O_NONBLOCK);
     }
 
@@ -251,6 +271,9 @@ private:
         check(ready >= 0 || errno == EINTR, "poll");
         if (holding && !in.write.isOpen()) {
             holdTicks = child.hasExited() ? 0 : holdTicks - 1;
+            if (options.stallReader) {
+                result.stalledIn.push_back(currentSyscall(child.pid()));
+            }
         }
         if (ready <= 0) {
             return;
