@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -109,8 +110,9 @@ std::size_t enlargePipe() {
 // at N = 46342 that is millions of wake-ups, each costing the reader too.
 // Waiting a moment for the reader to make room for a whole line keeps the pipe
 // short of full, and neither side wakes the other (bench/run tail). A reader
-// that makes no room during a pause, such as a `less` waiting for its user, is
-// left to the blocking write, which costs no processor time while it waits.
+// that takes less than a page during a pause, such as a `less` waiting for its
+// user or a shell reading a byte at a time, is left to the blocking write: it
+// wakes the writer no more often than the pauses would.
 void waitForRoomInPipe(std::size_t pipeCapacity, std::size_t size) {
 #ifdef FIONREAD
     // A write takes whole pages of the pipe, its partly filled one included,
@@ -122,12 +124,16 @@ void waitForRoomInPipe(std::size_t pipeCapacity, std::size_t size) {
     if (linePages + 1 > pipePages) {
         return;
     }
+    const auto hasRoom = [&](int queued) {
+        const std::size_t queuedPages =
+            (static_cast<std::size_t>(queued) * linePages + size - 1) / size;
+        return queuedPages + linePages + 1 <= pipePages;
+    };
     constexpr timespec pause = {0, 50000};
     int queued = 0;
-    int queuedBefore = -1;
-    while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && queued != queuedBefore &&
-           (static_cast<std::size_t>(queued) * linePages + size - 1) / size + linePages + 1 >
-               pipePages) {
+    int queuedBefore = INT_MAX;
+    while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && !hasRoom(queued) &&
+           queuedBefore - queued >= static_cast<int>(pageSize)) {
         queuedBefore = queued;
         ::nanosleep(&pause, nullptr);
     }

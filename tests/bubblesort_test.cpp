@@ -386,18 +386,22 @@ TEST(Program, NonBlockingOutputLosesNothing) {
     expectReportsMatchModel(run.out, 300);
 }
 
-// A reader that pauses, as `less` does for its user, must find the program
-// asleep in its write rather than looking again and again for room, and then
-// get everything.
-TEST(Program, SleepsInItsWriteWhileTheReaderPauses) {
+// A reader that takes a byte at a time, as a shell's `read` does, or none
+// at all, as a `less` waiting for its user, must find the program asleep in
+// its write rather than looking again and again for room, and then get
+// everything.
+TEST(Program, SleepsInItsWriteWhileTheReaderIsSlow) {
     RunOptions options;
-    options.stallReader = true;
+    options.slowReader = true;
     const ProgramRun run = runProgram("1000", options);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    // The first looks may come while the pipe is still filling.
-    ASSERT_GE(run.stalledIn.size(), 20U);
-    const std::vector<long> lastLooks(run.stalledIn.end() - 10, run.stalledIn.end());
-    EXPECT_EQ(lastLooks, std::vector<long>(10, SYS_write));
+    // The first looks may come while the pipe is still filling, and a few
+    // catch the program between writes, as the reader frees a page now and then.
+    ASSERT_GE(run.seenWhileSlow.size(), 25U);
+    const auto inWrite =
+        std::count(run.seenWhileSlow.begin() + 5, run.seenWhileSlow.end(), SYS_write);
+    EXPECT_GT(2 * inWrite, static_cast<long>(run.seenWhileSlow.size() - 5))
+        << testing::PrintToString(run.seenWhileSlow);
     expectReportsMatchModel(run.out, 1000);
 }
 

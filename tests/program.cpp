@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -208,6 +209,19 @@ bool drain(const Fd& from, std::string& sink) {
     return got > 0;
 }
 
+// Reads one byte at a time for about `duration`, or until nothing is there.
+void readBytewise(const Fd& from, std::string& sink, std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd fd = {from.get(), POLLIN, 0};
+        char byte = 0;
+        if (::poll(&fd, 1, 1) != 1 || ::read(from.get(), &byte, 1) != 1) {
+            return;
+        }
+        sink.push_back(byte);
+    }
+}
+
 // Takes one message, that is one of the program's writes.
 bool drainPacket(const Fd& from, ProgramRun& run) {
     static std::vector<char> buffer(1 << 22);
@@ -240,7 +254,7 @@ public:
             // correct program waits and loses nothing.
             holdTicks = 20;
         }
-        if (options.stallReader) {
+        if (options.slowReader) {
             holdTicks = 30;
         }
         addFlags(in.write.get(), O_NONBLOCK);
@@ -267,12 +281,13 @@ private:
         pollfd fds[3] = {{in.write.get(), POLLOUT, 0},
                          {holding ? -1 : out.read.get(), POLLIN, 0},
                          {err.read.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 3, holding ? 10 : -1);
+        const int ready = ::poll(fds, 3, pollTimeout(holding));
         check(ready >= 0 || errno == EINTR, "poll");
         if (holding && !in.write.isOpen()) {
             holdTicks = child.hasExited() ? 0 : holdTicks - 1;
-            if (options.stallReader) {
-                result.stalledIn.push_back(currentSyscall(child.pid()));
+            if (options.slowReader) {
+                readBytewise(out.read, result.out, std::chrono::milliseconds(10));
+                result.seenWhileSlow.push_back(currentSyscall(child.pid()));
             }
         }
         if (ready <= 0) {
@@ -287,6 +302,15 @@ private:
         if (fds[2].revents != 0 && !drain(err.read, result.err)) {
             err.read.reset();
         }
+    }
+
+    // Milliseconds to wait for the next event: for ever, unless the reader
+    // holds back, when the wait marks time; a slow reader marks it itself.
+    [[nodiscard]] int pollTimeout(bool holding) const {
+        if (!holding) {
+            return -1;
+        }
+        return options.slowReader && !in.write.isOpen() ? 0 : 10;
     }
 
     // Returns false once the reader is done: at the end of the output, or

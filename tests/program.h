@@ -10,9 +10,9 @@ struct ProgramRun {
     std::vector<std::string> writes;  // each write(2) on its own, for Stdout::Packets
     int exitStatus = -1;              // -1 when the program was killed by a signal
     int signal = 0;                   // the signal that ended it, 0 if it exited
-    // With RunOptions::stallReader: what the program was doing at each look
-    // while its reader stalled, a system call's number or -1 when running.
-    std::vector<long> stalledIn;
+    // With RunOptions::slowReader: what the program was doing at each look
+    // while its reader was slow, a system call's number or -1 when running.
+    std::vector<long> seenWhileSlow;
 };
 
 enum class Stdout {
@@ -33,9 +33,10 @@ struct RunOptions {
     bool ignoreSigpipe = false;
     // For Stdout::Packets: the program's send buffer, which bounds one write.
     int packetSendBuffer = 0;
-    // Leaves standard output unread for a while once the input is written,
-    // as a paused `less` would, looking at what the program does meanwhile.
-    bool stallReader = false;
+    // Reads standard output a byte at a time for a while once the input is
+    // written, as a shell's `read` does, looking at what the program does
+    // meanwhile; then reads the rest as usual.
+    bool slowReader = false;
 };
 
 // Feeds `input` on standard input while collecting the output, and reaps the
