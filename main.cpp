@@ -105,41 +105,6 @@ std::size_t enlargePipe() {
 #endif
 }
 
-// A reader that takes from a full pipe wakes the writer blocked on it, which
-// puts back what was taken and blocks again. `tail` takes 8 KB at a time, so
-// at N = 46342 that is millions of wake-ups, each costing the reader too.
-// Waiting a moment for the reader to make room for a whole line keeps the pipe
-// short of full, and neither side wakes the other (bench/run tail). A reader
-// that takes less than a page during a pause, such as a `less` waiting for its
-// user or a shell reading a byte at a time, is left to the blocking write: it
-// wakes the writer no more often than the pauses would.
-void waitForRoomInPipe(std::size_t pipeCapacity, std::size_t size) {
-#ifdef FIONREAD
-    // A write takes whole pages of the pipe, its partly filled one included,
-    // and the lines before this one are about as long, so the bytes queued
-    // fill about queued * linePages / size pages.
-    constexpr std::size_t pageSize = 4096;
-    const std::size_t pipePages = pipeCapacity / pageSize;
-    const std::size_t linePages = (size + pageSize - 1) / pageSize;
-    if (linePages + 1 > pipePages) {
-        return;
-    }
-    const auto hasRoom = [&](int queued) {
-        const std::size_t queuedPages =
-            (static_cast<std::size_t>(queued) * linePages + size - 1) / size;
-        return queuedPages + linePages + 1 <= pipePages;
-    };
-    constexpr timespec pause = {0, 50000};
-    int queued = 0;
-    int queuedBefore = INT_MAX;
-    while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && !hasRoom(queued) &&
-           queuedBefore - queued >= static_cast<int>(pageSize)) {
-        queuedBefore = queued;
-        ::nanosleep(&pause, nullptr);
-    }
-#endif
-}
-
 // ---- Standard output, line by line ----
 
 // Holds the text of the line being built. Every line end writes it out, so
@@ -187,11 +152,46 @@ public:
     }
 
 private:
+    // A reader that takes from a full pipe wakes the writer blocked on it, which
+    // puts back what was taken and blocks again. `tail` takes 8 KB at a time, so
+    // at N = 46342 that is millions of wake-ups, each costing the reader too.
+    // Waiting a moment for the reader to make room for a whole line keeps the pipe
+    // short of full, and neither side wakes the other (bench/run tail). A reader
+    // that takes less than a page during a pause, such as a `less` waiting for its
+    // user or a shell reading a byte at a time, is left to the blocking write: it
+    // wakes the writer no more often than the pauses would.
+    void waitForRoomInPipe(std::size_t size) const {
+#ifdef FIONREAD
+        // A write takes whole pages of the pipe, its partly filled one included,
+        // and the lines before this one are about as long, so the bytes queued
+        // fill about queued * linePages / size pages.
+        constexpr std::size_t pageSize = 4096;
+        const std::size_t pipePages = pipeCapacity / pageSize;
+        const std::size_t linePages = (size + pageSize - 1) / pageSize;
+        if (linePages + 1 > pipePages) {
+            return;
+        }
+        const auto hasRoom = [&](int queued) {
+            const std::size_t queuedPages =
+                (static_cast<std::size_t>(queued) * linePages + size - 1) / size;
+            return queuedPages + linePages + 1 <= pipePages;
+        };
+        constexpr timespec pause = {0, 50000};
+        int queued = 0;
+        int queuedBefore = INT_MAX;
+        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && !hasRoom(queued) &&
+               queuedBefore - queued >= static_cast<int>(pageSize)) {
+            queuedBefore = queued;
+            ::nanosleep(&pause, nullptr);
+        }
+#endif
+    }
+
     void write(const char* data, std::size_t size) const {
         if (size == 0) {
             return;
         }
-        waitForRoomInPipe(pipeCapacity, size);
+        waitForRoomInPipe(size);
         writeToStdout(data, size);
     }
 
