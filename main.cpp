@@ -160,7 +160,7 @@ private:
     // that takes less than a page during a pause, such as a `less` waiting for its
     // user or a shell reading a byte at a time, is left to the blocking write: it
     // wakes the writer no more often than the pauses would.
-    void waitForRoomInPipe(std::size_t size) const {
+    void waitForRoomInPipe(std::size_t size) {
 #ifdef FIONREAD
         // A write takes whole pages of the pipe, its partly filled one included,
         // and the lines before this one are about as long, so the bytes queued
@@ -171,32 +171,41 @@ private:
         if (linePages + 1 > pipePages) {
             return;
         }
-        const auto hasRoom = [&](int queued) {
-            const std::size_t queuedPages =
-                (static_cast<std::size_t>(queued) * linePages + size - 1) / size;
+        const auto hasRoom = [&](std::size_t queued) {
+            const std::size_t queuedPages = (queued * linePages + size - 1) / size;
             return queuedPages + linePages + 1 <= pipePages;
         };
+        // Asking costs a system call a line, a tenth of a run through `| cat`.
+        if (hasRoom(queuedAtMost)) {
+            return;
+        }
         constexpr timespec pause = {0, 50000};
         int queued = 0;
         int queuedBefore = INT_MAX;
-        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 && !hasRoom(queued) &&
+        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
+               !hasRoom(static_cast<std::size_t>(queued)) &&
                queuedBefore - queued >= static_cast<int>(pageSize)) {
             queuedBefore = queued;
             ::nanosleep(&pause, nullptr);
         }
+        queuedAtMost = static_cast<std::size_t>(queued);
 #endif
     }
 
-    void write(const char* data, std::size_t size) const {
+    void write(const char* data, std::size_t size) {
         if (size == 0) {
             return;
         }
         waitForRoomInPipe(size);
         writeToStdout(data, size);
+        queuedAtMost += size;
     }
 
     std::string pending;
     std::size_t pipeCapacity = 0;
+    // What the pipe held when last asked, and all written since: the reader
+    // may have taken some of it, but the pipe holds no more than this.
+    std::size_t queuedAtMost = 0;
 };
 
 LineOutput output;
