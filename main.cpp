@@ -175,7 +175,7 @@ private:
             const std::size_t queuedPages = (queued * linePages + size - 1) / size;
             return queuedPages + linePages + 1 <= pipePages;
         };
-        // Asking costs a system call a line, a tenth of a run through `| cat`.
+        // Asking every line took a tenth of a run through `| cat` (bench/run).
         if (hasRoom(queuedAtMost)) {
             return;
         }
