@@ -181,7 +181,7 @@ private:
         }
         constexpr timespec pause = {0, 50000};
         int queued = 0;
-        int queuedBefore = INT_MAX;
+        int queuedBefore = INT_MAX;  // the first look needs no progress
         while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
                !hasRoom(static_cast<std::size_t>(queued)) &&
                queuedBefore - queued >= static_cast<int>(pageSize)) {
