@@ -3,10 +3,16 @@
 // sort, showing the list after every pass with running counts of comparisons
 // and exchanges.
 
+#include <unistd.h>
+
+// What only a Linux pipe needs is left out of the WebAssembly build, whose
+// headers declare these calls all the same.
+#ifndef __EMSCRIPTEN__
+#define BUBBLESORT_LINUX_PIPES 1
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -59,12 +65,16 @@ void writeToStderr(std::string_view text) {
 // Whoever started the program may have left standard output non-blocking; a
 // slow reader is then no error, so wait until it can take more.
 void waitUntilWritable() {
+#ifdef BUBBLESORT_LINUX_PIPES
     pollfd descriptor = {STDOUT_FILENO, POLLOUT, 0};
     while (::poll(&descriptor, 1, -1) < 0) {
         if (errno != EINTR) {
             failWrite(errno);
         }
     }
+#else
+    failWrite(EAGAIN);
+#endif
 }
 
 void writeToStdout(const char* data, std::size_t size) {
@@ -96,7 +106,7 @@ void writeToStdout(const char* data, std::size_t size) {
 // the gain through `| cat` and `| tail`. Returns the pipe's capacity, or 0 when
 // standard output is no pipe or the system refuses.
 std::size_t enlargePipe() {
-#ifdef F_SETPIPE_SZ
+#if defined(BUBBLESORT_LINUX_PIPES) && defined(F_SETPIPE_SZ)
     constexpr int largestPipe = 1 << 20;
     const int capacity = ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
     return capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
@@ -161,7 +171,7 @@ private:
     // user or a shell reading a byte at a time, is left to the blocking write: it
     // wakes the writer no more often than the pauses would.
     void waitForRoomInPipe(std::size_t size) {
-#ifdef FIONREAD
+#if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
         // A write takes whole pages of the pipe, its partly filled one included,
         // and the lines before this one are about as long, so the bytes queued
         // fill about queued * linePages / size pages.
