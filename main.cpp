@@ -11,13 +11,11 @@
 #define BUBBLESORT_LINUX_PIPES 1
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,7 +61,7 @@ void writeToStderr(std::string_view text) {
 }
 
 // Whoever started the program may have left standard output non-blocking; a
-// slow reader is then no error, so wait until it can take more.
+// slow reader is then no error, so sleep until it can take more.
 void waitUntilWritable() {
 #ifdef BUBBLESORT_LINUX_PIPES
     pollfd descriptor = {STDOUT_FILENO, POLLOUT, 0};
@@ -77,9 +75,11 @@ void waitUntilWritable() {
 #endif
 }
 
-void writeToStdout(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+// Writes all of `text`: a write may take only part of it, as a non-blocking
+// pipe does when it has less room than the text.
+void writeToStdout(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -93,34 +93,27 @@ void writeToStdout(const char* data, std::size_t size) {
         if (written == 0) {
             failWrite(ENOSPC);
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        text.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
-// ---- A pipe on standard output ----
-
 // A pipe holds 64 KB by default and a line at N = 46342 is 320 KB, so every
 // line would wake the reader several times. A pipe of 1 MB, the most an
-// ordinary user may ask for, saves most of those wake-ups: bench/run measures
-// the gain through `| cat` and `| tail`. Returns the pipe's capacity, or 0 when
-// standard output is no pipe or the system refuses.
-std::size_t enlargePipe() {
+// ordinary user may ask for, saves most of those wake-ups (bench/run tail).
+void enlargePipe() {
 #if defined(BUBBLESORT_LINUX_PIPES) && defined(F_SETPIPE_SZ)
     constexpr int largestPipe = 1 << 20;
-    const int capacity = ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
-    return capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
-#else
-    return 0;
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);  // not a pipe, or refused: no matter
 #endif
 }
 
 // ---- Standard output, line by line ----
 
-// Holds the text of the line being built. Every line end writes it out, so
-// each line reaches the reader as soon as it is complete, even through a pipe;
-// text that carries its own newline waits for the next line end.
-class LineOutput {
+// Collects the text of the line being built. Every line end writes it out, so
+// each line reaches the reader as soon as it is complete, even through a pipe,
+// and nothing is pending between lines; text that carries its own newline
+// waits for the next line end.
+class Output {
 public:
     void put(std::string_view text) {
         pending.append(text);
@@ -128,7 +121,7 @@ public:
 
     void put(std::int64_t value) {
         char digits[20];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         pending.append(digits, end);
     }
 
@@ -146,84 +139,28 @@ public:
 
     // Writes what is pending without a line end, as for the prompt.
     void flush() {
-        write(pending.data(), pending.size());
+        writeToStdout(pending);
         pending.clear();
     }
 
-    // Writes a whole line built elsewhere, after anything pending.
-    void writeLine(const char* begin, const char* end) {
-        flush();
-        write(begin, static_cast<std::size_t>(end - begin));
-    }
-
-    // With a pipe's capacity, each line waits for room in the pipe first.
-    void setPipeCapacity(std::size_t capacity) {
-        pipeCapacity = capacity;
+    // Writes a line built elsewhere, its line end included, in one write.
+    void writeLine(std::string_view line) {
+        if (pending.empty()) {
+            writeToStdout(line);
+        } else {
+            put(line);
+            flush();
+        }
     }
 
 private:
-    // A reader that takes from a full pipe wakes the writer blocked on it, which
-    // puts back what was taken and blocks again. `tail` takes 8 KB at a time, so
-    // at N = 46342 that is millions of wake-ups, each costing the reader too.
-    // Waiting a moment for the reader to make room for a whole line keeps the pipe
-    // short of full, and neither side wakes the other (bench/run tail). A reader
-    // that takes less than a page during a pause, such as a `less` waiting for its
-    // user or a shell reading a byte at a time, is left to the blocking write: it
-    // wakes the writer no more often than the pauses would.
-    void waitForRoomInPipe(std::size_t size) {
-#if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
-        // A write takes whole pages of the pipe, its partly filled one included,
-        // and the lines before this one are about as long, so the bytes queued
-        // fill about queued * linePages / size pages.
-        constexpr std::size_t pageSize = 4096;
-        const std::size_t pipePages = pipeCapacity / pageSize;
-        const std::size_t linePages = (size + pageSize - 1) / pageSize;
-        if (linePages + 1 > pipePages) {
-            return;
-        }
-        const auto hasRoom = [&](std::size_t queued) {
-            const std::size_t queuedPages = (queued * linePages + size - 1) / size;
-            return queuedPages + linePages + 1 <= pipePages;
-        };
-        // Asking every line took a tenth of a run through `| cat` (bench/run).
-        if (hasRoom(queuedAtMost)) {
-            return;
-        }
-        constexpr timespec pause = {0, 50000};
-        int queued = 0;
-        int queuedBefore = INT_MAX;  // the first look needs no progress
-        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
-               !hasRoom(static_cast<std::size_t>(queued)) &&
-               queuedBefore - queued >= static_cast<int>(pageSize)) {
-            queuedBefore = queued;
-            ::nanosleep(&pause, nullptr);
-        }
-        queuedAtMost = static_cast<std::size_t>(queued);
-#endif
-    }
-
-    void write(const char* data, std::size_t size) {
-        if (size == 0) {
-            return;
-        }
-        waitForRoomInPipe(size);
-        writeToStdout(data, size);
-        queuedAtMost += size;
-    }
-
     std::string pending;
-    std::size_t pipeCapacity = 0;
-    // What the pipe held when last asked, and all written since: the reader
-    // may have taken some of it, but the pipe holds no more than this.
-    std::size_t queuedAtMost = 0;
 };
-
-LineOutput output;
 
 // ---- List lines ----
 
-// One element's text in a list line, its ", " included, padded to 16 bytes so
-// that it is copied with a single fixed-size move.
+// One element's text in a list line, its ", " included, in a 16-byte record
+// that is copied with one fixed-size move.
 struct ItemText {
     char text[15];  // "-2147483648, " fits
     std::uint8_t size;
@@ -239,10 +176,10 @@ ItemText formatItem(std::int32_t value) {
 }
 
 // The texts of the values in a range, each formatted once, so that a list
-// line is made of 16-byte copies rather than of std::to_chars calls, much the
-// larger cost (bench/run). The range starts at the smallest value and holds at
-// most largestTable values, so the table takes at most 16 MB; values beyond
-// it, only at N in the millions, are formatted as they are written.
+// line is made of copies rather than of std::to_chars calls, much the larger
+// cost (bench/run). The range starts at the smallest value and holds at most
+// largestTable values, so the table takes at most 16 MB; values beyond it,
+// only at N in the millions, are formatted as they are written.
 class ItemTexts {
 public:
     static constexpr std::size_t largestTable = std::size_t{1} << 20;
@@ -261,154 +198,125 @@ public:
         }
     }
 
-    [[nodiscard]] std::size_t size(std::int32_t value) const {
+    // The text of a value beyond the table is formatted into `scratch`.
+    [[nodiscard]] const ItemText& of(std::int32_t value) const {
         const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
-        return offset < table.size() ? table[offset].size : formatItem(value).size;
+        if (offset < table.size()) {
+            return table[offset];
+        }
+        scratch = formatItem(value);
+        return scratch;
     }
 
-    // Writes the items of values[0..count) from `out` on and returns their
-    // end. Each item is stored as all 16 bytes of its record, so up to 15
-    // bytes past the end are overwritten.
-    char* write(char* out, const std::int32_t* values, std::size_t count) const {
-        // Held in locals: a store through char* could alias the members, which
-        // would otherwise be loaded again after every item.
-        const ItemText* const records = table.data();
-        const std::size_t recordCount = table.size();
-        const std::int64_t first = lowest;
-        for (std::size_t k = 0; k < count; ++k) {
-            const auto offset = static_cast<std::size_t>(std::int64_t{values[k]} - first);
-            if (offset < recordCount) {
-                const std::size_t itemSize = records[offset].size;
-                std::memcpy(out, &records[offset], sizeof(ItemText));
-                out += itemSize;
-            } else [[unlikely]] {  // kept out of the loop's registers: only N in the millions
-                const ItemText item = formatItem(values[k]);
-                std::memcpy(out, &item, sizeof item);
-                out += item.size;
-            }
+    // Writes the items of values[0..count) from `out` on. Every item takes at
+    // least 3 bytes ("v, "), so the five after an item hold more than the rest
+    // of its 16-byte record: all items but the last five are copied as whole
+    // records, one move each, and the next items cover the bytes past them;
+    // the last five are copied at their own size, so nothing past the items
+    // is touched.
+    void write(char* out, const std::int32_t* values, std::size_t count) const {
+        constexpr std::size_t exactlyCopied = 5;
+        const std::size_t wholeRecords = count > exactlyCopied ? count - exactlyCopied : 0;
+        for (std::size_t k = 0; k < wholeRecords; ++k) {
+            const ItemText& item = of(values[k]);
+            std::memcpy(out, &item, sizeof item);
+            out += item.size;
         }
-        return out;
+        for (std::size_t k = wholeRecords; k < count; ++k) {
+            const ItemText& item = of(values[k]);
+            std::memcpy(out, item.text, item.size);
+            out += item.size;
+        }
     }
 
 private:
     std::int64_t lowest = 0;
     std::vector<ItemText> table;
+    mutable ItemText scratch{};
 };
 
-struct RunningCounts {
-    std::int64_t compares;
-    std::int64_t swaps;
-};
-
-// A list line kept from one line to the next, with room before it for a
-// trace line's "End of Pass #i: " and after it for the counts, so that a trace
-// line is written where it stands, with one write.
+// The list line of an array, kept from one trace line to the next with room
+// before it for "End of Pass #i: " and after it for the counts, so that a
+// trace line is composed where the list stands.
 //
 // After pass i the last i + 1 places hold their final values and never change
 // again. Their text stays in place, as the line's length never changes, and
-// only the front is written anew: half the items of a run. A pass without an
-// exchange leaves the whole list as it was, which spares the ascending case's
-// text altogether.
+// only the front is written anew: half the items of a run (bench/run). A pass
+// without an exchange leaves the whole list as it was.
 class ListLine {
 public:
     ListLine(const std::int32_t* a, std::size_t count) : texts(a, count) {
         std::size_t listSize = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            listSize += texts.size(a[k]);
+            listSize += texts.of(a[k]).size;
         }
         line.resize(prefixRoom + listSize + suffixRoom);
         listEnd = prefixRoom + listSize;
         texts.write(&line[prefixRoom], a, count);
-        frontEnd = listEnd;
     }
 
-    // Brings the text up to date after a pass that settled places
-    // frontCount - 1 and up with `passSwaps` exchanges.
+    // Brings the text up to date after a pass that exchanged `passSwaps` pairs
+    // among the first frontCount places, the ones not settled before it.
     void showPass(const std::int32_t* a, std::size_t frontCount, std::int64_t passSwaps) {
-        char* const begin = &line[prefixRoom];
-        char* const end = &line[frontEnd];
-        const std::size_t settledSize = texts.size(a[frontCount - 1]);
         if (passSwaps > 0) {
-            // The item stores may run into the settled tail's first bytes.
-            char settled[sizeof(ItemText)];
-            std::memcpy(settled, end, sizeof settled);
-            if (static_cast<std::size_t>(passSwaps) == frontCount - 1) {
-                // Every pair of the front was exchanged: its first value went
-                // all the way to the end and the others moved one place left,
-                // so the text is the old one rotated by one item, moved in one
-                // piece (bench/run: the descending case).
-                std::memmove(begin, begin + settledSize,
-                             static_cast<std::size_t>(end - begin) - settledSize);
-                texts.write(end - settledSize, a + frontCount - 1, 1);
-            } else {
-                texts.write(begin, a, frontCount);
-            }
-            std::memcpy(end, settled, sizeof settled);
+            texts.write(&line[prefixRoom], a, frontCount);
         }
-        frontEnd -= settledSize;
     }
 
-    // The list alone: "v, v, ..., v, " and its line end.
-    void writeList() {
+    // "v, v, ..., v, " and its line end.
+    std::string_view listLine() {
         line[listEnd] = '\n';
-        output.writeLine(&line[prefixRoom], &line[listEnd + 1]);
+        return {&line[prefixRoom], listEnd + 1 - prefixRoom};
     }
 
-    void writeTrace(std::size_t pass, RunningCounts counts) {
-        char* const begin = writePrefix(pass);
-        char* end = &line[listEnd];
-        end = append(end, comparesLabel);
-        end = std::to_chars(end, end + maxDigits, counts.compares).ptr;
-        end = append(end, swapsLabel);
-        end = std::to_chars(end, end + maxDigits, counts.swaps).ptr;
-        *end++ = '\n';
-        output.writeLine(begin, end);
+    // "End of Pass #i: v, v, ..., v, compares =c, swaps = s" and its line end.
+    std::string_view traceLine(std::size_t pass, std::int64_t compares, std::int64_t swaps) {
+        constexpr std::string_view passLabel = "End of Pass #";
+        static_assert(passLabel.size() + maxDigits + 2 <= prefixRoom);
+        char number[maxDigits];
+        const char* const numberEnd = std::to_chars(number, number + maxDigits, pass).ptr;
+        const std::string_view passNumber(number, static_cast<std::size_t>(numberEnd - number));
+        char* const begin = &line[prefixRoom - passLabel.size() - passNumber.size() - 2];
+        char* out = append(begin, passLabel);
+        out = append(out, passNumber);
+        append(out, ": ");
+
+        static_assert(10 + maxDigits + 10 + maxDigits + 1 <= suffixRoom);
+        out = &line[listEnd];
+        out = append(out, "compares =");
+        out = std::to_chars(out, out + maxDigits, compares).ptr;
+        out = append(out, ", swaps = ");
+        out = std::to_chars(out, out + maxDigits, swaps).ptr;
+        *out++ = '\n';
+        return {begin, static_cast<std::size_t>(out - begin)};
     }
 
 private:
-    static constexpr std::string_view passLabel = "End of Pass #";
-    static constexpr std::string_view passEnd = ": ";
-    static constexpr std::string_view comparesLabel = "compares =";
-    static constexpr std::string_view swapsLabel = ", swaps = ";
     static constexpr std::size_t maxDigits = 20;
-    static constexpr std::size_t prefixRoom = passLabel.size() + maxDigits + passEnd.size();
-    // The counts, and the 16-byte stores that may run past the last item.
-    static constexpr std::size_t suffixRoom =
-        std::max(comparesLabel.size() + swapsLabel.size() + 2 * maxDigits + 1, sizeof(ItemText));
+    static constexpr std::size_t prefixRoom = 40;  // the pass number and its label
+    static constexpr std::size_t suffixRoom = 64;  // the counts and their labels
 
     static char* append(char* out, std::string_view text) {
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
     }
 
-    // Writes "End of Pass #i: " to end just before the list and returns its start.
-    char* writePrefix(std::size_t pass) {
-        char digits[maxDigits];
-        const char* const digitsEnd = std::to_chars(digits, digits + maxDigits, pass).ptr;
-        const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
-        char* const begin = &line[prefixRoom - passLabel.size() - digitCount - passEnd.size()];
-        char* out = append(begin, passLabel);
-        out = append(out, std::string_view(digits, digitCount));
-        append(out, passEnd);
-        return begin;
-    }
-
     ItemTexts texts;
     std::vector<char> line;
     std::size_t listEnd = 0;
-    std::size_t frontEnd = 0;  // where the settled tail's text begins
 };
 
 }  // namespace
 
 // Sorts a[0..N-1] into ascending order with an unoptimised bubble sort and
 // prints the run report. Counts are 64-bit, so they stay exact for every N.
-// The title is taken by value: the routine works on its own copy.
+// The title comes by value, a copy of the caller's, as the routine is taught.
 void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-param)
                 std::int32_t* a, std::int32_t N) {
     std::int64_t compareCount = 0;
     std::int64_t swapCount = 0;
     const std::size_t count = elementCount(N);
+    Output output;
 
     output.endLine();
     output.put(title);
@@ -420,31 +328,26 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
     output.put(" numbers (unsorted):");
     output.endLine();
     ListLine list(a, count);
-    list.writeList();
+    output.writeLine(list.listLine());
 
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const std::int64_t swapsBeforePass = swapCount;
-        // Exchanges are at most about half of all compares, and none in the
-        // settled tail: marked unlikely, they leave the loop's straight path.
-        // Unrolled four times, the loop jumps back a quarter as often, and a
-        // run takes about a fifth less time (bench/run).
-#pragma GCC unroll 4
         for (std::size_t j = 0; j + 1 < count; ++j) {
             ++compareCount;
-            if (a[j] > a[j + 1]) [[unlikely]] {
+            if (a[j] > a[j + 1]) {
                 ++swapCount;
                 std::swap(a[j], a[j + 1]);
             }
         }
         list.showPass(a, count - i, swapCount - swapsBeforePass);
-        list.writeTrace(i, {.compares = compareCount, .swaps = swapCount});
+        output.writeLine(list.traceLine(i, compareCount, swapCount));
     }
 
     output.put("\nOur Bubblesort of ");
     output.put(N);
     output.put(" numbers:");
     output.endLine();
-    list.writeList();
+    output.writeLine(list.listLine());
     output.endLine();
     output.put("Number of elements (N) = ");
     output.put(N);
@@ -463,7 +366,8 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    output.setPipeCapacity(enlargePipe());
+    enlargePipe();
+    Output output;
 
     int N = 16;
     output.put("N? ");
