@@ -1,0 +1,78 @@
+// Runs the WebAssembly build of the program once: the same code for the
+// page's worker and for node. The caller hands over the program's factory
+// (the build's createBubblesort), the module (compiled, or its bytes),
+// standard input as bytes and the clock value; output comes back through
+// onWrite(fd, bytes) as the program writes it, bytes being a view that is
+// valid only during the call.
+//
+// A classic script: the worker gets the global BubblesortRun, node gets
+// module.exports.
+(function (root, build) {
+    'use strict';
+    const api = build();
+    if (typeof module === 'object' && module && module.exports) {
+        module.exports = api;
+    } else {
+        root.BubblesortRun = api;
+    }
+})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
+    'use strict';
+
+    const LARGEST_CLOCK = 4294967295;
+
+    // The clock value as the whole seconds `time` returns, or null when the
+    // text is not a whole number from 0 to 4294967295.
+    function parseClock(text) {
+        const trimmed = String(text).trim();
+        if (!/^[0-9]+$/.test(trimmed)) {
+            return null;
+        }
+        const value = Number(trimmed);
+        return value <= LARGEST_CLOCK ? value : null;
+    }
+
+    // Resolves to the program's exit status.
+    function runOnce(factory, options) {
+        return new Promise((resolve, reject) => {
+            let status = null;
+            const encoder = new TextEncoder();
+            const module = {
+                input: options.input,
+                inputAt: 0,
+                clock: options.clock,
+                onWrite: options.onWrite,
+                noInitialRun: true,
+                onExit: (code) => {
+                    status = code;
+                },
+                // The glue's default would end node's own process.
+                quit: (code, thrown) => {
+                    throw thrown;
+                },
+                // The glue's own messages, such as an abort's.
+                print: (text) => options.onWrite(1, encoder.encode(text + '\n')),
+                printErr: (text) => options.onWrite(2, encoder.encode(text + '\n')),
+                // Handing over the module keeps the glue from fetching the
+                // file itself, which fails from file:// and under node.
+                instantiateWasm: (imports, receive) => {
+                    WebAssembly.instantiate(options.wasm, imports).then(
+                        (result) => receive(result.instance || result),
+                        reject,
+                    );
+                    return {};
+                },
+            };
+            factory(module).then((ready) => {
+                try {
+                    ready.callMain([]);
+                } catch (caught) {
+                    reject(caught);
+                    return;
+                }
+                resolve(status);
+            }, reject);
+        });
+    }
+
+    return { LARGEST_CLOCK, parseClock, runOnce };
+});
