@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Tests of tools/bubblesort-growth, run through the tool itself and the real program.
 
-    python3 tests/growth_test.py --program BUILD/bubblesort --tool tools/bubblesort-growth
+    python3 tests/growth_test.py --program BUILD/bubblesort --tool tools/bubblesort-growth \
+        --variant tail=BUILD/tests/growth_variant_tail ...
 
-Faulty runs use the stand-in growth_fixtures/fake-bubblesort. Exits non-zero on a failure.
+Faulty runs use the stand-in growth_fixtures/fake-bubblesort; a learner's changed copies of
+the sort, right and wrong, are the variants built from growth_fixtures/variant.cpp. Exits
+non-zero on a failure.
 """
 
 import argparse
 import ctypes
 import importlib.machinery
+import math
 import os
 import re
 import shutil
@@ -24,9 +28,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE = os.path.join(HERE, "growth_fixtures", "fake-bubblesort")
 PROGRAM = None
 TOOL = None
+VARIANTS = {}
 # Only a guard against a hung tool; no test asserts on how long anything takes.
 HANG_GUARD = 30
-CSV_HEADER = "N,compares,worst_swaps,random_swaps,best_swaps,seconds"
+CSV_HEADER = ("N,compares,worst_swaps,random_swaps,best_swaps,seconds,random_compares,"
+              "best_compares")
 USAGE = "usage: bubblesort-growth"
 
 
@@ -97,14 +103,54 @@ def shown_program(result, cwd=None):
     return os.path.join(cwd or os.getcwd(), shown.group(1))
 
 
-def csv_rows(text):
+class CsvRow:
+    """A CSV row by column name, the counts as numbers."""
+
+    def __init__(self, names, cells):
+        for name, cell in zip(names, cells):
+            setattr(self, name, cell if name == "program" else
+                    float(cell) if name == "seconds" else int(cell))
+
+
+def csv_rows(text, header=CSV_HEADER):
     lines = text.splitlines()
-    assert lines[0] == CSV_HEADER, lines[:1]
-    rows = []
-    for line in lines[1:]:
-        n, compares, worst, random, best, seconds = line.split(",")
-        rows.append((int(n), int(compares), int(worst), int(random), int(best), float(seconds)))
+    assert lines[0] == header, lines[:1]
+    names = header.split(",")
+    rows = [CsvRow(names, line.split(",")) for line in lines[1:]]
+    assert all(len(line.split(",")) == len(names) for line in lines[1:]), lines
     return rows
+
+
+# A table row: N (with the second program's mark), (N-1)^2, the three reports' compares,
+# N(N-1)/2, their swaps, and the seconds.
+TABLE_ROW = re.compile(r"^ *(\d+)(\*?) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) "
+                       r"+([\d.]+)$", re.MULTILINE)
+
+
+def table_rows(text):
+    """(N, marked, [(N-1)^2, compares x3, N(N-1)/2, swaps x3]) of each table row."""
+    return [(int(row[0]), row[1] == "*", [int(cell) for cell in row[2:10]])
+            for row in TABLE_ROW.findall(text)]
+
+
+def figure_blocks(text):
+    """Each program's figures under the table: {quantity: [factor, k, c]}, in order."""
+    blocks = []
+    inside = False
+    for line in text.splitlines():
+        if line.split() == ["factor", "k", "c"]:
+            blocks.append({})
+            inside = True
+        elif not line:
+            inside = False
+        elif inside:
+            name, cells = line[:16].strip(), line[16:].split()
+            blocks[-1][name] = cells
+    return blocks
+
+
+def pairs(n):
+    return n * (n - 1) // 2
 
 
 def doubling(largest):
@@ -130,83 +176,308 @@ class Counts(unittest.TestCase):
                 self.assertEqual(result.status, 0, result)
                 self.assertEqual(result.err, "")
                 rows = csv_rows(result.out)
-                self.assertEqual([row[0] for row in rows], doubling(largest or 2048))
-                for n, compares, worst, random, best, seconds in rows:
-                    self.assertEqual(compares, (n - 1) ** 2, n)
-                    self.assertEqual(worst, n * (n - 1) // 2, n)
-                    self.assertEqual(best, 0, n)
-                    self.assertTrue(0 <= random <= n * (n - 1) // 2, (n, random))
+                self.assertEqual([row.N for row in rows], doubling(largest or 2048))
+                for row in rows:
+                    n = row.N
+                    self.assertEqual((row.compares, row.random_compares, row.best_compares),
+                                     ((n - 1) ** 2,) * 3, n)
+                    self.assertEqual(row.worst_swaps, n * (n - 1) // 2, n)
+                    self.assertEqual(row.best_swaps, 0, n)
+                    self.assertTrue(0 <= row.random_swaps <= n * (n - 1) // 2, n)
                     if n >= 64:
                         # Random input: about N^2/4, many deviations from either end.
-                        self.assertTrue(n * n / 8 < random < 3 * n * n / 8, (n, random))
-                    self.assertGreater(seconds, 0)
+                        self.assertTrue(n * n / 8 < row.random_swaps < 3 * n * n / 8, n)
+                    self.assertGreater(row.seconds, 0)
 
     def test_table_and_fit_at_256(self):
         result = run_tool("--max", "256", program=PROGRAM)
         self.assertEqual(result.status, 0, result)
         self.assertEqual(shown_program(result), PROGRAM)
         self.assertIn(", N = 1 to 256, doubling:", result.out)
-        rows = re.findall(r"^ *(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +([\d.]+)$",
-                          result.out, re.MULTILINE)
-        self.assertEqual([int(row[0]) for row in rows], doubling(256), result)
-        for row in rows:
-            n, compares, square, worst, pairs, random, best = map(int, row[:7])
-            self.assertEqual((compares, square), ((n - 1) ** 2, (n - 1) ** 2), row)
-            self.assertEqual((worst, pairs), (n * (n - 1) // 2, n * (n - 1) // 2), row)
-            self.assertEqual(best, 0, row)
-            self.assertTrue(0 <= random <= pairs, row)
+        rows = table_rows(result.out)
+        self.assertEqual([n for n, _, _ in rows], doubling(256), result)
+        for n, marked, cells in rows:
+            square, worst_c, random_c, best_c, pairs, worst, random, best = cells
+            self.assertFalse(marked)
+            self.assertEqual([square, worst_c, random_c, best_c], [(n - 1) ** 2] * 4, n)
+            self.assertEqual((worst, pairs), (n * (n - 1) // 2, n * (n - 1) // 2), n)
+            self.assertEqual(best, 0, n)
+            self.assertTrue(0 <= random <= pairs, n)
         self.assertIn("(128 to 256)", result.out)
-        fits = dict(re.findall(r"^(compares|worst swaps|random swaps|seconds) +(.*)$",
-                               result.out, re.MULTILINE))
-        self.assertEqual(set(fits), {"compares", "worst swaps", "random swaps", "seconds"},
-                         result)
-        factor, k, c = fits["compares"].split()
-        self.assertEqual(factor, f"{(255 / 127) ** 2:.2f}")
-        self.assertLess(abs(float(k) - 2), 0.05)
-        self.assertGreater(float(k), 2)
-        factor, k, c = fits["worst swaps"].split()
+        [figures] = figure_blocks(result.out)
+        for report in ("worst", "random", "best"):
+            factor, k, _ = figures[f"{report} compares"]
+            self.assertEqual(factor, f"{(255 / 127) ** 2:.2f}", report)
+            self.assertTrue(2 < float(k) < 2.05, k)
+        factor, k, c = figures["worst swaps"]
         self.assertEqual(factor, f"{(256 * 255) / (128 * 127):.2f}")
         self.assertLess(abs(float(k) - 2), 0.05)
         self.assertLess(abs(float(c) - 0.5), 0.1)
-        self.assertRegex(result.out, r"best swaps: 0 for every N.*not fitted")
-        self.assertIn("(N-1)^2 is\nnot exactly a power of N", result.out)
+        self.assertEqual(figures["best swaps"], ["-", "-", "-"])
+        self.assertIn("seconds", figures)
+        notes = " ".join(result.out.split())
+        self.assertIn("The compares are the same in all three reports", notes)
+        self.assertIn("compares = (N-1)^2 for every N; (N-1)^2 is not exactly a power of N",
+                      notes)
+        self.assertRegex(notes, r"best swaps: 0 for every N.*not fitted")
 
     def test_too_few_runs_for_a_fit_or_a_doubling(self):
         result = run_tool("--max", "1", program=PROGRAM)
         self.assertEqual(result.status, 0, result)
-        fits = re.findall(r"^(?:compares|worst swaps|random swaps|seconds) +(.*)$",
-                          result.out, re.MULTILINE)
-        self.assertEqual([line.split() for line in fits], [["-", "-", "-"]] * 4, result)
+        [figures] = figure_blocks(result.out)
+        self.assertEqual(len(figures), 7, result)
+        self.assertEqual(set(map(tuple, figures.values())), {("-", "-", "-")}, result)
         self.assertIn("The fit needs runs at two N of 16 or more", result.out)
+
+    def test_the_fit_takes_n_16_and_up(self):
+        # At --max 32 only N = 16 and 32 are fitted: the line through them.
+        result = run_tool("--max", "32", program=FAKE)
+        self.assertEqual(result.status, 0, result)
+        [figures] = figure_blocks(result.out)
+        k = math.log2(496 / 120)
+        self.assertEqual(figures["worst swaps"], ["4.13", f"{k:.2f}", f"{120 / 16 ** k:.3g}"])
+        self.assertNotIn("The fit needs", result.out)
 
     def test_largest_max_is_run_last(self):
         result = run_tool("--csv", "--max", "46342", program=FAKE)
         self.assertEqual(result.status, 0, result)
-        n, compares, worst, _, _, _ = csv_rows(result.out)[-1]
-        self.assertEqual((n, compares, worst), (46342, 46341 ** 2, 46342 * 46341 // 2))
+        row = csv_rows(result.out)[-1]
+        self.assertEqual((row.N, row.compares, row.worst_swaps),
+                         (46342, 46341 ** 2, 46342 * 46341 // 2))
+
+
+class Variants(unittest.TestCase):
+    """A learner's changed copies of the sort: measured when they sort, refused when not."""
+
+    # variant: the compares of the worst, random and best report at N, where a formula holds.
+    MEASURED = {
+        "tail": (pairs, pairs, pairs),
+        "early": (lambda n: (n - 1) ** 2, None, lambda n: max(n - 1, 0)),
+        "both": (pairs, None, lambda n: max(n - 1, 0)),
+    }
+
+    def test_each_change_is_measured_with_the_counts_it_gives(self):
+        swaps_of = {}
+        for variant, formulas in self.MEASURED.items():
+            with self.subTest(variant=variant):
+                result = run_tool("--csv", "--max", "64", program=VARIANTS[variant])
+                self.assertEqual((result.status, result.err), (0, ""), result)
+                rows = csv_rows(result.out)
+                self.assertEqual([row.N for row in rows], doubling(64))
+                for row in rows:
+                    counts = (row.compares, row.random_compares, row.best_compares)
+                    for formula, count in zip(formulas, counts):
+                        if formula is not None:
+                            self.assertEqual(count, formula(row.N), (row.N, counts))
+                    self.assertTrue(row.best_compares <= row.random_compares
+                                    <= row.compares, (row.N, counts))
+                    self.assertEqual((row.worst_swaps, row.best_swaps),
+                                     (pairs(row.N), 0), row.N)
+                # The same lists take the same exchanges, however the passes are cut short.
+                swaps_of[variant] = [row.random_swaps for row in rows]
+        self.assertEqual(len(set(map(tuple, swaps_of.values()))), 1, swaps_of)
+
+    CASES = (  # variant, N it fails at, why
+        ("unsorted", 32, "the \"Random Case:\" report's sorted list is out of order at places "
+                         "3 and 4 of 32 (counting from 1): 5 before 3"),
+        ("loses", 2, "the \"worst Case:\" report's sorted list does not hold the incoming "
+                     "values: the incoming list has 2 once, the sorted list not at all"),
+    )
+
+    def test_a_variant_that_does_not_sort_fails_naming_n_and_the_place(self):
+        for variant, n, reason in self.CASES:
+            with self.subTest(variant=variant):
+                result = run_tool("--csv", "--max", "64", program=VARIANTS[variant])
+                self.assertEqual(result.status, 1, result)
+                self.assertEqual(result.err,
+                                 f"bubblesort-growth: run at N = {n} failed: {reason}\n")
+                self.assertEqual([row.N for row in csv_rows(result.out)],
+                                 [size for size in doubling(64) if size < n])
+
+    def test_exchanging_equal_neighbours_is_measured_with_a_note(self):
+        note = ("The \"Random Case:\" report has more swaps than its incoming list has pairs "
+                "in the wrong order, at N = 2, 4, 8, 16 (at N = 2: 1 swaps, 0 pairs): the "
+                "sort exchanges equal neighbours")
+        for mode in ("--csv", "table"):
+            with self.subTest(mode=mode):
+                args = ["--max", "16"] + (["--csv"] if mode == "--csv" else [])
+                result = run_tool(*args, program=VARIANTS["equal"])
+                self.assertEqual(result.status, 0, result)
+                if mode == "--csv":
+                    rows = csv_rows(result.out)
+                    self.assertEqual([row.N for row in rows], doubling(16))
+                    self.assertEqual([row.worst_swaps for row in rows],
+                                     [pairs(row.N) for row in rows])
+                    self.assertTrue(result.err.startswith(f"bubblesort-growth: note: {note}"),
+                                    result)
+                else:
+                    self.assertEqual(result.err, "")
+                    self.assertIn(note, " ".join(result.out.split()))
+
+
+class Compare(unittest.TestCase):
+    def test_two_programs_side_by_side(self):
+        # From /, where the tool shows the paths as given.
+        result = run_tool("--max", "256", "--compare", VARIANTS["both"], program=PROGRAM,
+                          cwd="/")
+        self.assertEqual(result.status, 0, result)
+        self.assertIn(f"Runs of {PROGRAM} and, in the rows marked *, of {VARIANTS['both']}, "
+                      "N = 1 to 256, doubling:", result.out)
+        rows = table_rows(result.out)
+        self.assertEqual([(n, marked) for n, marked, _ in rows],
+                         [(n, marked) for n in doubling(256) for marked in (False, True)])
+        for n, marked, cells in rows:
+            worst_c, _, best_c = cells[1:4]
+            if marked:
+                self.assertEqual((worst_c, best_c), (n * (n - 1) // 2, n - 1), n)
+            else:
+                self.assertEqual((worst_c, best_c), ((n - 1) ** 2, (n - 1) ** 2), n)
+        plain, variant = figure_blocks(result.out)
+        self.assertTrue(2 < float(plain["best compares"][1]) < 2.05, plain)
+        self.assertTrue(1 < float(variant["best compares"][1]) < 1.05, variant)
+        self.assertEqual(variant["best compares"][0], f"{255 / 127:.2f}")
+        self.assertIn(f"\n{VARIANTS['both']} (rows marked *):\n", result.out)
+        notes = " ".join(result.out.split())
+        self.assertIn("The compares differ between the reports", notes)
+        self.assertIn("best compares = N-1 for every N", notes)
+        self.assertIn("worst compares = N(N-1)/2 for every N", notes)
+
+    def test_csv_with_and_without_compare(self):
+        given = os.path.relpath(VARIANTS["tail"])
+        for compare in (False, True):
+            with self.subTest(compare=compare):
+                args = ["--csv", "--max", "8"] + (["--compare", given] if compare else [])
+                result = run_tool(*args, program=PROGRAM)
+                self.assertEqual((result.status, result.err), (0, ""), result)
+                header = ("program," if compare else "") + CSV_HEADER
+                rows = csv_rows(result.out, header)
+                if not compare:
+                    self.assertEqual([row.N for row in rows], doubling(8))
+                    continue
+                self.assertEqual([(row.program, row.N) for row in rows],
+                                 [(program, n) for n in doubling(8)
+                                  for program in (PROGRAM, given)])
+                self.assertEqual([row.compares for row in rows if row.program == given],
+                                 [n * (n - 1) // 2 for n in doubling(8)])
+
+    def test_a_failed_run_of_the_second_program_names_it(self):
+        result = run_tool("--csv", "--max", "4", "--compare", VARIANTS["loses"],
+                          program=PROGRAM, cwd="/")
+        self.assertEqual(result.status, 1, result)
+        self.assertTrue(result.err.startswith(
+            f"bubblesort-growth: run of {VARIANTS['loses']} at N = 2 failed: the \"worst "
+            "Case:\" report's sorted list does not hold"), result.err)
+        programs = [row.program for row in csv_rows(result.out, "program," + CSV_HEADER)]
+        self.assertEqual(programs, [PROGRAM, VARIANTS["loses"], PROGRAM])
+
+
+class Notes(unittest.TestCase):
+    """The notes under the table, on figures made up for each case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tool = load_tool_module()
+
+    def rows(self, seconds, compares=None, worst_swaps=None, best_swaps=0):
+        """Rows for N = 1 to 2048 with the plain sort's counts unless given."""
+        rows = []
+        for n, time_taken in zip(doubling(2048), seconds):
+            counts = compares(n) if compares else ((n - 1) ** 2,) * 3
+            rows.append(self.tool.Row(
+                n, *counts, worst_swaps(n) if worst_swaps else n * (n - 1) // 2,
+                n * (n - 1) // 4, best_swaps, time_taken))
+        return rows
+
+    # seconds: mostly start-up until the last runs, whose factor is the given one.
+    @staticmethod
+    def seconds(last_factor, grows=True):
+        early = [0.003] * 10
+        return early + [0.03, 0.03 * last_factor] if grows else [0.003] * 12
+
+    CASES = (  # name, rows' arguments, notes that must show, notes that must not
+        ("short runs", {"seconds": (0.99,)},
+         ["The time grew by only 0.99 over the last doubling, short of the 4 of N^2",
+          "(3.0 ms at N = 1)"],
+         ["near the 4", "above 4", "The time's k"]),
+        ("long runs", {"seconds": (3.9,)},
+         ["The time grew by 3.90 over the last doubling, near the 4 of N^2",
+          "The time's k, 0.64, is lower"],
+         ["short of the 4", "above 4 because"]),
+        ("longer numbers", {"seconds": (4.5,)},
+         ["near the 4", "It is above 4 because the numbers printed get longer"],
+         ["short of the 4"]),
+        ("plain sort", {"seconds": (3.9,)},
+         ["The compares are the same in all three reports",
+          "compares = (N-1)^2 for every N; (N-1)^2 is not exactly a power of N, so its k "
+          "comes out a few hundredths above 2",
+          "worst swaps = N(N-1)/2 for every N",
+          "random swaps come to about N^2/4",
+          "best swaps: 0 for every N"],
+         ["differ", "The fit needs"]),
+        ("both changes", {"seconds": (3.9,),
+                          "compares": lambda n: (n * (n - 1) // 2, n * (n - 1) // 3,
+                                                 n - 1)},
+         ["The compares differ between the reports",
+          "worst compares = N(N-1)/2 for every N; N(N-1)/2 is not exactly",
+          "best compares = N-1 for every N; N-1 is not exactly a power of N, so its k "
+          "comes out a few hundredths above 1"],
+         ["same in all three", "random compares ="]),
+        ("swaps off their formulas", {"seconds": (3.9,), "worst_swaps": lambda n: n * n,
+                                      "best_swaps": 1},
+         [],
+         ["worst swaps =", "best swaps: 0"]),
+    )
+
+    def test_each_note_prints_only_when_the_figures_bear_it_out(self):
+        for name, arguments, shown, hidden in self.CASES:
+            with self.subTest(case=name):
+                arguments = dict(arguments)
+                arguments["seconds"] = self.seconds(*arguments["seconds"])
+                notes = " ".join(self.tool.notes(self.rows(**arguments), {}))
+                for text in shown:
+                    self.assertIn(text, notes)
+                for text in hidden:
+                    self.assertNotIn(text, notes)
+
+    def test_too_few_runs(self):
+        rows = self.rows([0.003])
+        notes = " ".join(self.tool.notes(rows, {}))
+        self.assertIn("The fit needs runs at two N of 16 or more: --max 32 or more.", notes)
+        self.assertNotIn("The time", notes)
 
 
 class Streaming(unittest.TestCase):
-    def test_summary_lines_are_found_wherever_the_chunks_end(self):
+    def test_lists_and_summary_lines_are_found_wherever_the_chunks_end(self):
         tool = load_tool_module()
         text = subprocess.run([PROGRAM], input=b"6\n", capture_output=True, check=True).stdout
         whole = tool.Reports(6)
         whole.feed(text)
         whole.end()
-        compares, worst, random, best = whole.row()
-        self.assertEqual((compares, worst, best), (25, 15, 0))
-        self.assertTrue(0 <= random <= 15, random)
+        counts = whole.row()
+        self.assertEqual((counts["worst_compares"], counts["worst_swaps"],
+                          counts["best_swaps"]), (25, 15, 0))
+        for report in whole.counts.values():
+            self.assertEqual(report["sorted"], sorted(report["incoming"]))
+        self.assertEqual(whole.counts["worst"]["incoming"], [6, 5, 4, 3, 2, 1])
         for cut in range(len(text) + 1):
             parts = tool.Reports(6)
             parts.feed(text[:cut])
             parts.feed(text[cut:])
             parts.end()
-            self.assertEqual(parts.row(), whole.row(), cut)
+            self.assertEqual((parts.row(), parts.counts), (counts, whole.counts), cut)
         bytewise = tool.Reports(6)
         for index in range(len(text)):
             bytewise.feed(text[index:index + 1])
         bytewise.end()
-        self.assertEqual(bytewise.row(), whole.row())
+        self.assertEqual((bytewise.row(), bytewise.counts), (counts, whole.counts))
+
+    def test_a_list_longer_than_n_numbers_can_be_is_not_held(self):
+        tool = load_tool_module()
+        reports = tool.Reports(4)
+        reports.feed(b"worst Case:\nOur original list of 4 numbers (unsorted):\n")
+        with self.assertRaisesRegex(tool.RunFailed, "incoming list is longer than N = 4"):
+            for _ in range(100):
+                reports.feed(b"1, " * 1000)
 
     def test_a_run_of_300_mb_is_not_held(self):
         # The run at N = 4096 prints about 290 MB; the tool's peak memory must stay far below.
@@ -226,20 +497,18 @@ class FaultyProgram(unittest.TestCase):
     CASES = (  # fault, N it happens at, why the run failed
         ("exit", 8, "fake-bubblesort exited with status 3"),
         ("killed", 4, "fake-bubblesort was killed by SIGKILL"),
-        ("worst-swaps", 16, "the \"worst Case:\" report has \"Number of swaps = 121\"; "
-                            "sorting 16 descending numbers takes exactly N(N-1)/2 = 120"),
-        ("best-swaps", 2, "the \"Best Case:\" report has \"Number of swaps = 1\"; "
-                          "sorted numbers need none"),
-        ("random-swaps", 32, "the \"Random Case:\" report has \"Number of swaps = 497\", "
-                             "outside 0 to N(N-1)/2 = 496"),
-        ("compares", 8, "the compares differ between the reports: \"worst Case:\" 49, "
-                        "\"Random Case:\" 50"),
+        ("fewer-swaps", 32, "the \"Random Case:\" report has \"Number of swaps = 255\", "
+                            "fewer than the 256 pairs in the wrong order in its incoming list"),
         ("elements", 8, "the \"worst Case:\" report says N = 9"),
+        ("heading", 8, "the \"worst Case:\" report says N = 9 above its incoming list"),
+        ("repeat", 4, "the output has two \"worst Case:\" reports"),
         ("no-report", 4, "the output has no \"Best Case:\" report"),
         ("no-line", 16, "the \"Random Case:\" report has no \"Number of swaps\" line"),
+        ("no-list", 16, "the \"Best Case:\" report has no sorted list"),
+        ("short-list", 8, "the \"Best Case:\" report's sorted list holds 7 numbers, not N = 8"),
         # A wrong count while the program still runs: the tool has to stop it.
-        ("hang", 16, "the \"worst Case:\" report has \"Number of swaps = 121\"; "
-                     "sorting 16 descending numbers takes exactly N(N-1)/2 = 120"),
+        ("hang", 16, "the \"worst Case:\" report has \"Number of swaps = 119\", fewer than "
+                     "the 120 pairs in the wrong order in its incoming list"),
     )
 
     def test_a_failed_run_stops_the_tool_naming_n_and_the_reason(self):
@@ -255,10 +524,9 @@ class FaultyProgram(unittest.TestCase):
                 self.assertEqual(result.err,
                                  f"bubblesort-growth: run at N = {n} failed: {reason}\n")
                 # The runs before it are printed, as they ended.
-                self.assertEqual([row[0] for row in csv_rows(result.out)],
+                self.assertEqual([row.N for row in csv_rows(result.out)],
                                  [size for size in doubling(64) if size < n])
                 self.assertEqual(left, [], "processes left behind")
-
 
     def test_a_stopped_tool_stops_the_run_in_progress(self):
         stalled = os.path.join(tempfile.mkdtemp(prefix="growth-stop-"), "stalled")
@@ -292,6 +560,35 @@ class FaultyProgram(unittest.TestCase):
         self.assertEqual(status, 128 + signal.SIGTERM)
         self.assertEqual(left, [], "processes left behind")
 
+    def test_a_reader_that_goes_away_ends_the_tool_quietly(self):
+        # As `bubblesort-growth | head -1`: the tool's next line finds no reader. The stand-in
+        # holds the run at N = 2 until the reader is gone, so that a line is still to come.
+        gate = os.path.join(tempfile.mkdtemp(prefix="growth-gate-"), "gate")
+        self.addCleanup(shutil.rmtree, os.path.dirname(gate))
+        os.mkfifo(gate)
+        for mode in ([], ["--csv"]):
+            with self.subTest(mode=mode):
+                env = dict(os.environ, GROWTH_FAULT="gate@2", GROWTH_GATE=gate)
+                tool = subprocess.Popen([sys.executable, TOOL, *mode, "--max", "4",
+                                         "--program", FAKE], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                # Read and write ends at once: opening it does not wait for the stand-in.
+                opener = os.open(gate, os.O_RDWR)
+                try:
+                    first = tool.stdout.readline()
+                    tool.stdout.close()
+                    os.write(opener, b"go\n")
+                    try:
+                        err = tool.communicate(timeout=HANG_GUARD)[1]
+                    except subprocess.TimeoutExpired:
+                        os.killpg(tool.pid, signal.SIGKILL)
+                        raise
+                finally:
+                    os.close(opener)
+                self.assertTrue(first.startswith(b"Runs of" if not mode else b"N,"), first)
+                self.assertIn(tool.returncode, (0, -signal.SIGPIPE))
+                self.assertEqual(err, b"")
+
 
 class WrongUse(unittest.TestCase):
     CASES = (  # arguments, the problem named
@@ -311,6 +608,9 @@ class WrongUse(unittest.TestCase):
          "--program /nonexistent/bubblesort does not exist; build it from the checkout with "
          "'cmake --preset release && cmake --build --preset release', or name it"),
         (["--program", HERE], f"--program {HERE} is not an executable file"),
+        (["--compare", "/nonexistent/variant"],
+         "--compare /nonexistent/variant does not exist; docs/exercises.md shows how"),
+        (["--compare"], "argument --compare: expected one argument"),
     )
 
     def test_wrong_use_exits_2_naming_the_problem_and_showing_the_usage(self):
@@ -330,7 +630,8 @@ class WrongUse(unittest.TestCase):
         result = run_tool("--help")
         self.assertEqual(result.status, 0, result)
         self.assertTrue(result.out.startswith(USAGE), result.out)
-        for option in ("--max N", "--csv", "--plot FILE", "--program PATH"):
+        for option in ("--max N", "--csv", "--plot FILE", "--program PATH",
+                       "--compare PROGRAM"):
             self.assertIn(option, result.out)
 
 
@@ -387,7 +688,8 @@ class ProgramLookup(unittest.TestCase):
 
 
 class Plot(unittest.TestCase):
-    SERIES = ("compares", "worst-case swaps", "random-case swaps", "N^2", "time of a run")
+    SERIES = ("worst case", "random case", "best case", "N^2", "N^2/2", "N^2/4", "N",
+              "time of a run", "N^2 through the last run")
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="growth-plot-")
@@ -414,7 +716,7 @@ class Plot(unittest.TestCase):
     def test_text_plot_on_standard_output(self):
         result = run_tool("--max", "64", "--plot", "-", program=PROGRAM)
         self.assertEqual(result.status, 0, result)
-        table_end = result.out.index("not exactly a power of N")
+        table_end = result.out.index("The time grew")
         for series in self.SERIES:
             self.assertIn(series, result.out[table_end:])
 
@@ -433,12 +735,55 @@ class Plot(unittest.TestCase):
                 result = run_tool("--max", "64", "--plot", path, program=PROGRAM,
                                   env=dict(os.environ, PATH=bin_dir), tool=TOOL)
                 self.assertEqual(result.status, 1, result)
-                self.assertRegex(result.out, r"(?m)^ *64 +3969 +3969 +2016 +2016 ")
+                self.assertRegex(result.out, r"(?m)^ *64 +3969 +3969 +3969 +3969 +2016 +2016 ")
                 self.assertIn("not exactly a power of N", result.out)
                 self.assertEqual(len(result.err.splitlines()), 1, result)
                 self.assertTrue(result.err.startswith("bubblesort-growth: "), result)
                 self.assertIn(problem, result.err)
                 self.assertFalse(os.path.exists(path))
+
+    def test_both_programs_in_one_plot(self):
+        path = os.path.join(self.dir, "growth.svg")
+        result = run_tool("--max", "64", "--plot", path, "--compare", VARIANTS["both"],
+                          program=PROGRAM, cwd="/")
+        self.assertEqual(result.status, 0, result)
+        with open(path, encoding="utf-8") as plot:
+            svg = plot.read()
+        for program in (PROGRAM, VARIANTS["both"]):
+            for series in ("worst case", "random case", "best case", "time"):
+                self.assertIn(f">{series}, {program}<", svg)
+        for guide in ("N^2", "N^2/2", "N^2/4", "N", "N^2 through the last run"):
+            self.assertIn(f">{guide}<", svg)
+
+    def test_series_are_told_apart_without_colour(self):
+        tool = load_tool_module()
+        programs = []
+        for index, path in enumerate(("first", "second")):
+            program = tool.Program(path, path, "*" if index else "")
+            program.rows = [tool.Row(n, n * n, n * n, n, n * n, n * n // 2, 0, 0.001 * n * n)
+                            for n in (1, 2, 4, 8)]
+            programs.append(program)
+        script = tool.gnuplot_script(programs, "growth.svg")
+        styles = {}
+        for line in script.splitlines():
+            plotted = re.search(r"with (?:lines|linespoints) (dashtype \d+)"
+                                r"(?: linewidth [\d.]+)?(?: (pointtype \d+))?.* title \"(.*)\"",
+                                line)
+            if plotted:
+                dash, point, title = plotted.groups()
+                styles[title] = (dash, point)
+        for series in ("worst case", "random case", "best case", "time"):
+            first, second = styles[f"{series}, first"], styles[f"{series}, second"]
+            self.assertNotEqual(first[0], second[0], series)
+            self.assertNotEqual(first[1], second[1], series)
+        guide_dashes = {styles[guide][0] for guide in ("N^2", "N^2/2", "N^2/4", "N")}
+        series_dashes = {dash for title, (dash, point) in styles.items() if point}
+        self.assertEqual(len(guide_dashes), 1)
+        self.assertFalse(guide_dashes & series_dashes, styles)
+        # The time panel spans the measured times, not the reference line's.
+        low, high = map(float, re.search(r"set yrange \[(.*):(.*)\]", script).groups())
+        self.assertTrue(low < 0.001 and 0.064 < high < 0.2, (low, high))
+        self.assertIn("N = 1 has counts of 0, which log axes cannot show", script)
 
     def test_unwritable_plot_file(self):
         path = os.path.join(self.dir, "missing", "growth.png")
@@ -452,9 +797,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the bubblesort to measure")
     parser.add_argument("--tool", required=True, help="tools/bubblesort-growth")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
+                        help="a variant built from growth_fixtures/variant.cpp")
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     TOOL = os.path.abspath(options.tool)
+    for variant in options.variant:
+        name, path = variant.split("=", 1)
+        VARIANTS[name] = os.path.abspath(path)
     become_subreaper()
     unittest.main(argv=[sys.argv[0], *rest])
 
