@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,31 +378,38 @@ TEST(Program, WriteThatFailsPartWayStopsTheRun) {
         << run.out;
 }
 
+// Lines of N = 1000 are longer than the room a pipe has left now and then, so
+// a non-blocking write takes part of a line.
 TEST(Program, NonBlockingOutputLosesNothing) {
-    const ProgramRun run = runProgram("300", Stdout::NonBlockingPipe);
+    const ProgramRun run = runProgram("1000", Stdout::NonBlockingPipe);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    expectReportsMatchModel(run.out, 300);
-}
-
-// A reader that takes a byte at a time, as a shell's `read` does, or none
-// at all, as a `less` waiting for its user, must find the program asleep in
-// its write rather than looking again and again for room, and then get
-// everything.
-TEST(Program, SleepsInItsWriteWhileTheReaderIsSlow) {
-    RunOptions options;
-    options.slowReader = true;
-    const ProgramRun run = runProgram("1000", options);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    // The first looks may come while the pipe is still filling, and a few
-    // catch the program between writes, as the reader frees a page now and then.
-    ASSERT_GE(run.seenWhileSlow.size(), 25U);
-    const auto inWrite =
-        std::count(run.seenWhileSlow.begin() + 5, run.seenWhileSlow.end(), SYS_write);
-    EXPECT_GT(2 * inWrite, static_cast<long>(run.seenWhileSlow.size() - 5))
-        << testing::PrintToString(run.seenWhileSlow);
     expectReportsMatchModel(run.out, 1000);
 }
+
+class PausedReader : public testing::TestWithParam<Stdout> {};
+
+// A reader that pauses, as a `less` waiting for its user, must find the
+// program asleep, in its write or waiting for room, rather than trying again
+// and again; and then get everything.
+TEST_P(PausedReader, FindsTheProgramAsleep) {
+    RunOptions options;
+    options.destination = GetParam();
+    options.pauseReader = true;
+    const ProgramRun run = runProgram("1000", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_GE(run.cpuWhilePaused, 0) << "the pipe did not fill";
+    // Trying all through the second takes most of it even on a loaded
+    // machine; asleep, the program takes next to nothing.
+    EXPECT_LT(run.cpuWhilePaused, 250);
+    expectReportsMatchModel(run.out, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, PausedReader,
+                         testing::Values(Stdout::Pipe, Stdout::NonBlockingPipe),
+                         [](const testing::TestParamInfo<Stdout>& test) {
+                             return test.param == Stdout::Pipe ? "Pipe" : "NonBlockingPipe";
+                         });
 
 TEST(Program, RandomCaseComesFromTheGenerator) {
     constexpr std::size_t N = 300;
@@ -416,6 +422,25 @@ TEST(Program, RandomCaseComesFromTheGenerator) {
     const std::set<std::int64_t> distinct(random.begin(), random.end());
     EXPECT_GT(distinct.size(), N / 2);
     EXPECT_LT(distinct.size(), N);
+}
+
+// The generator is seeded with the clock: the same second gives the same
+// random case, another second another one.
+TEST(Program, RandomCaseFollowsTheClock) {
+#ifdef BUBBLESORT_SANITIZED
+    GTEST_SKIP() << "libfaketime hangs the sanitizer build";
+#endif
+    const auto randomCaseAt = [](const std::string& clock) {
+        RunOptions options;
+        options.fakeClock = clock;
+        const ProgramRun run = runProgram("300", options);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return incomingList(splitReports(run.out).random);
+    };
+    const Values first = randomCaseAt("2026-01-01 00:00:00");
+    ASSERT_EQ(first.size(), 300U);
+    EXPECT_EQ(randomCaseAt("2026-01-01 00:00:00"), first);
+    EXPECT_NE(randomCaseAt("2026-01-01 00:00:01"), first);
 }
 
 // Reads the terminal until `text` shows (with no text, until the program has

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -162,24 +165,51 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     char path[] = BUBBLESORT_PATH;
-    char* argv[] = {path, nullptr};
+    std::vector<char*> argv;
+    std::string fakeClock = options.fakeClock;
+    char faketime[] = "faketime";
+    char frozen[] = "-f";
+    if (!fakeClock.empty()) {
+        argv = {faketime, frozen, fakeClock.data()};
+    }
+    argv.push_back(path);
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     check(spawned == 0, "posix_spawn");
     return pid;
 }
 
-// The system call a process sits in, as Linux shows it: -1 while it runs,
-// -2 once it is gone.
-long currentSyscall(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    std::string first;
-    if (!(file >> first)) {
-        return -2;
+// The CPU time a process has taken so far, in milliseconds, as Linux counts
+// it (in clock ticks); -1 once it is gone.
+long cpuMilliseconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends at the last ')'.
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return -1;
     }
-    return first == "running" ? -1 : std::strtol(first.c_str(), nullptr, 10);
+    std::istringstream fields(text.substr(nameEnd + 2));
+    std::string field;
+    for (int k = 3; k < 14; ++k) {  // state (field 3) up to utime (field 14)
+        fields >> field;
+    }
+    long userTicks = 0;
+    long systemTicks = 0;
+    if (!(fields >> userTicks >> systemTicks)) {
+        return -1;
+    }
+    return (userTicks + systemTicks) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// Bytes queued in a pipe.
+int queuedIn(const Fd& readEnd) {
+    int queued = 0;
+    check(::ioctl(readEnd.get(), FIONREAD, &queued) == 0, "ioctl FIONREAD");
+    return queued;
 }
 
 // Writes what the pipe takes now; a program that has stopped reading leaves
@@ -207,19 +237,6 @@ bool drain(const Fd& from, std::string& sink) {
         sink.append(buffer, static_cast<std::size_t>(got));
     }
     return got > 0;
-}
-
-// Reads one byte at a time for about `duration`, or until nothing is there.
-void readBytewise(const Fd& from, std::string& sink, std::chrono::milliseconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd fd = {from.get(), POLLIN, 0};
-        char byte = 0;
-        if (::poll(&fd, 1, 1) != 1 || ::read(from.get(), &byte, 1) != 1) {
-            return;
-        }
-        sink.push_back(byte);
-    }
 }
 
 // Takes one message, that is one of the program's writes.
@@ -254,9 +271,6 @@ public:
             // correct program waits and loses nothing.
             holdTicks = 20;
         }
-        if (options.slowReader) {
-            holdTicks = 30;
-        }
         addFlags(in.write.get(), O_NONBLOCK);
     }
 
@@ -277,18 +291,15 @@ public:
 
 private:
     void step(const Child& child) {
-        const bool holding = holdTicks > 0;
+        const bool holding = holdTicks > 0 || pause == Pause::Filling || pause == Pause::Paused;
         pollfd fds[3] = {{in.write.get(), POLLOUT, 0},
                          {holding ? -1 : out.read.get(), POLLIN, 0},
                          {err.read.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 3, pollTimeout(holding));
+        const int ready = ::poll(fds, 3, holding ? 10 : -1);
         check(ready >= 0 || errno == EINTR, "poll");
         if (holding && !in.write.isOpen()) {
             holdTicks = child.hasExited() ? 0 : holdTicks - 1;
-            if (options.slowReader) {
-                readBytewise(out.read, result.out, std::chrono::milliseconds(10));
-                result.seenWhileSlow.push_back(currentSyscall(child.pid()));
-            }
+            stepPause(child);
         }
         if (ready <= 0) {
             return;
@@ -304,13 +315,32 @@ private:
         }
     }
 
-    // Milliseconds to wait for the next event: for ever, unless the reader
-    // holds back, when the wait marks time; a slow reader marks it itself.
-    [[nodiscard]] int pollTimeout(bool holding) const {
-        if (!holding) {
-            return -1;
+    // The reader waits for the pipe to fill, then pauses; a pipe that does not
+    // fill, or a program that ends first, leaves cpuWhilePaused at -1.
+    void stepPause(const Child& child) {
+        if (pause != Pause::Filling && pause != Pause::Paused) {
+            return;
         }
-        return options.slowReader && !in.write.isOpen() ? 0 : 10;
+        const auto now = std::chrono::steady_clock::now();
+        if (child.hasExited() || now > fillingDeadline) {
+            pause = Pause::Done;
+        } else if (pause == Pause::Filling && !pipeStillFilling()) {
+            pause = Pause::Paused;
+            pauseEnd = now + std::chrono::seconds(1);
+            cpuBeforePause = cpuMilliseconds(child.pid());
+        } else if (pause == Pause::Paused && now >= pauseEnd) {
+            pause = Pause::Done;
+            result.cpuWhilePaused = cpuMilliseconds(child.pid()) - cpuBeforePause;
+        }
+    }
+
+    // The pipe has filled once what it holds stays the same for a while.
+    bool pipeStillFilling() {
+        constexpr int unchangedTicks = 5;
+        const int queued = queuedIn(out.read);
+        ticksUnchanged = queued == queuedBefore ? ticksUnchanged + 1 : 0;
+        queuedBefore = queued;
+        return queued == 0 || ticksUnchanged < unchangedTicks;
     }
 
     // Returns false once the reader is done: at the end of the output, or
@@ -331,6 +361,14 @@ private:
         options.destination == Stdout::Packets ? makePackets(options.packetSendBuffer) : makePipe();
     Channel err = makePipe();
     int holdTicks = 0;
+    enum class Pause { None, Filling, Paused, Done };
+    Pause pause = options.pauseReader ? Pause::Filling : Pause::None;
+    std::chrono::steady_clock::time_point fillingDeadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::chrono::steady_clock::time_point pauseEnd;
+    long cpuBeforePause = 0;
+    int queuedBefore = 0;
+    int ticksUnchanged = 0;
     std::size_t fed = 0;
     ProgramRun result;
 };

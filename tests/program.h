@@ -10,9 +10,9 @@ struct ProgramRun {
     std::vector<std::string> writes;  // each write(2) on its own, for Stdout::Packets
     int exitStatus = -1;              // -1 when the program was killed by a signal
     int signal = 0;                   // the signal that ended it, 0 if it exited
-    // With RunOptions::slowReader: what the program was doing at each look
-    // while its reader was slow, a system call's number or -1 when running.
-    std::vector<long> seenWhileSlow;
+    // With RunOptions::pauseReader: the CPU time in milliseconds that the
+    // program took while its reader paused, or -1 if the pause never began.
+    long cpuWhilePaused = -1;
 };
 
 enum class Stdout {
@@ -33,10 +33,14 @@ struct RunOptions {
     bool ignoreSigpipe = false;
     // For Stdout::Packets: the program's send buffer, which bounds one write.
     int packetSendBuffer = 0;
-    // Reads standard output a byte at a time for a while once the input is
-    // written, as a shell's `read` does, looking at what the program does
-    // meanwhile; then reads the rest as usual.
-    bool slowReader = false;
+    // Once the input is written, stops reading standard output until the
+    // program has filled the pipe, then pauses a second more, as a `less`
+    // waiting for its user does, measuring the program's CPU time over that
+    // second; then reads the rest as usual.
+    bool pauseReader = false;
+    // When not empty, the program runs under faketime with its clock stopped
+    // at this time, such as "2026-01-01 00:00:00".
+    std::string fakeClock;
 };
 
 // Feeds `input` on standard input while collecting the output, and reaps the
