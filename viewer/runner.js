@@ -1,0 +1,336 @@
+// Runs made in the page: the program itself, built to WebAssembly (program.js,
+// made by the wasm build), runs in a worker, and its output streams into the
+// viewer as a file would. Without program.js, as in viewer/ itself, the form
+// stays hidden and the page only replays saved runs.
+(function () {
+    'use strict';
+
+    const program = globalThis.BubblesortProgram;
+    const $ = (id) => document.getElementById(id);
+    const form = $('run');
+    if (!program || !form) {
+        return;
+    }
+
+    const LARGEST_CLOCK = 4294967295;
+    const MAX_N = globalThis.RunParser.MAX_N;
+    const PASS_MARK = '\nEnd of Pass #';
+    const REPORT_END_MARK = '\nNumber of swaps = ';
+    const REFERENCE_N = /^Reference Values for N = (-?\d+)$/m;
+
+    const ui = {
+        form,
+        n: $('run-n'),
+        clock: $('run-clock'),
+        start: $('run-start'),
+        stop: $('run-stop'),
+        save: $('run-save'),
+        progress: $('run-progress'),
+        progressText: $('run-progress-text'),
+        message: $('run-message'),
+        used: $('run-used'),
+        link: $('run-link'),
+    };
+
+    let compiled = null; // the module, compiled once for every run
+    let workerUrl = null;
+    let current = null; // the run under way, if any
+    let lastRun = null; // the run last started, which Save offers once complete
+
+    function setRunState(name) {
+        form.dataset.state = name;
+        ui.start.disabled = false;
+        ui.stop.disabled = name !== 'running';
+    }
+
+    function say(text, kind) {
+        ui.message.textContent = text;
+        ui.message.className = kind || '';
+    }
+
+    // The clock value as the whole seconds `time` returns: empty is now; null
+    // for anything but a whole number from 0 to 4294967295.
+    function clockValue(text) {
+        const trimmed = text.trim();
+        if (trimmed === '') {
+            return Math.floor(Date.now() / 1000);
+        }
+        if (!/^[0-9]+$/.test(trimmed)) {
+            return null;
+        }
+        const value = Number(trimmed);
+        return value <= LARGEST_CLOCK ? value : null;
+    }
+
+    function compiledProgram() {
+        if (!compiled) {
+            const text = atob(program.wasmBase64);
+            const bytes = new Uint8Array(text.length);
+            for (let k = 0; k < text.length; k++) {
+                bytes[k] = text.charCodeAt(k);
+            }
+            compiled = WebAssembly.compile(bytes);
+        }
+        return compiled;
+    }
+
+    // A worker from a Blob URL: Chromium starts none from a script file for a
+    // page opened from file://.
+    function startWorker() {
+        if (!workerUrl) {
+            workerUrl = URL.createObjectURL(new Blob([program.workerSource], { type: 'text/javascript' }));
+        }
+        return new Worker(workerUrl);
+    }
+
+    // Counts the passes and the reports finished in the text so far. The
+    // marks are searched across piece boundaries by keeping the end of the
+    // previous piece.
+    function createProgress() {
+        let tail = '';
+        let passes = 0;
+        let reports = 0;
+        const count = (text, mark) => {
+            let found = 0;
+            for (let at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
+                found++;
+            }
+            return found;
+        };
+        return {
+            add(text) {
+                const joined = tail + text;
+                passes += count(joined, PASS_MARK);
+                reports += count(joined, REPORT_END_MARK);
+                // Shorter than either mark, so no mark is counted twice.
+                tail = joined.slice(-(PASS_MARK.length - 1));
+            },
+            get passes() {
+                return passes;
+            },
+            get reports() {
+                return reports;
+            },
+        };
+    }
+
+    function showProgress(run) {
+        const passesInAll = run.n > 1 ? 3 * (run.n - 1) : 0;
+        ui.progress.max = Math.max(1, passesInAll);
+        ui.progress.value = run.progress.passes;
+        ui.progressText.dataset.passes = String(run.progress.passes);
+        ui.progressText.dataset.reports = String(run.progress.reports);
+        ui.progressText.textContent = 'Running: ' + run.progress.reports + ' of 3 reports, ' +
+            run.progress.passes + (passesInAll ? ' of ' + passesInAll : '') + ' passes done';
+    }
+
+    // The viewer parses the run as a streamed file. Opened once N is known,
+    // so that a run too large to show leaves the page as it was.
+    function openViewer(run) {
+        run.viewer = globalThis.bubblesortViewer.startStream('The run of N = ' + run.n + ', clock value ' + run.clock);
+    }
+
+    function finish(run, outcome) {
+        if (run.viewer) {
+            run.viewer.end(outcome);
+        }
+    }
+
+    function endWorker(run) {
+        if (run.worker) {
+            run.worker.terminate();
+        }
+        if (current === run) {
+            current = null;
+        }
+    }
+
+    function onStdout(run, bytes) {
+        run.pieces.push(bytes);
+        const text = run.decoder.decode(bytes, { stream: true });
+        if (!run.viewer) {
+            run.head += text;
+            const found = REFERENCE_N.exec(run.head);
+            if (!found) {
+                return;
+            }
+            run.n = Number(found[1]);
+            if (run.n > MAX_N) {
+                endWorker(run);
+                run.pieces = [];
+                say('N = ' + run.n + ': the page shows runs up to N = ' + MAX_N +
+                    '. Make a larger run with the program itself.', 'error');
+                setRunState('refused');
+                return;
+            }
+            openViewer(run);
+            run.progress.add(run.head);
+            run.viewer.push(run.head);
+        } else {
+            run.progress.add(text);
+            run.viewer.push(text);
+        }
+        showProgress(run);
+    }
+
+    function onStderr(run, bytes) {
+        run.stderr += new TextDecoder().decode(bytes);
+        say('The program wrote on standard error: ' + run.stderr.trim(), 'error');
+    }
+
+    function onExit(run, status) {
+        endWorker(run);
+        if (!run.viewer) {
+            // No reference block came: the parser says what it found instead.
+            openViewer(run);
+            run.viewer.push(run.head);
+        }
+        run.viewer.push(run.decoder.decode());
+        finish(run, 'complete');
+        showUsed(run);
+        if (status === 0) {
+            ui.save.hidden = false;
+            run.saveName = 'bubblesort-n' + run.n + '-clock' + run.clock + '.txt';
+            if (!run.stderr) {
+                say('');
+            }
+            setRunState('done');
+        } else {
+            say((run.stderr ? 'The program wrote on standard error: ' + run.stderr.trim() + '\n' : '') +
+                'The program ended with exit status ' + status + '.', 'error');
+            setRunState('error');
+        }
+    }
+
+    function onFailure(run, message) {
+        endWorker(run);
+        finish(run, 'stopped');
+        say('The run failed: ' + message, 'error');
+        setRunState('error');
+    }
+
+    function showUsed(run) {
+        const query = '?n=' + encodeURIComponent(run.nText) + '&clock=' + run.clock;
+        ui.used.textContent = 'N = ' + run.n + ', clock value used: ' + run.clock + '. ';
+        ui.used.dataset.n = String(run.n);
+        ui.used.dataset.clock = String(run.clock);
+        ui.link.href = query;
+        ui.link.textContent = 'Link to this run';
+        ui.used.append(ui.link);
+        ui.used.hidden = false;
+    }
+
+    function stop() {
+        const run = current;
+        if (!run) {
+            return;
+        }
+        endWorker(run);
+        finish(run, 'stopped');
+        say('Stopped the run after ' + run.progress.passes + ' passes.', 'info');
+        setRunState('stopped');
+    }
+
+    async function start() {
+        stop();
+        const clock = clockValue(ui.clock.value);
+        if (clock === null) {
+            say('The clock value must be a whole number of seconds from 0 to ' + LARGEST_CLOCK +
+                ', or empty for now.', 'error');
+            setRunState('refused');
+            return;
+        }
+        const run = {
+            nText: ui.n.value,
+            clock,
+            n: null,
+            worker: null,
+            viewer: null,
+            head: '',
+            pieces: [],
+            stderr: '',
+            decoder: new TextDecoder(),
+            progress: createProgress(),
+            saveName: null,
+        };
+        current = run;
+        lastRun = run;
+        ui.save.hidden = true;
+        ui.used.hidden = true;
+        say('');
+        setRunState('running');
+        ui.progressText.textContent = 'Starting the program …';
+        ui.progress.value = 0;
+        let wasm;
+        try {
+            wasm = await compiledProgram();
+        } catch (caught) {
+            onFailure(run, 'the program could not be compiled (' + caught.message + ')');
+            return;
+        }
+        if (current !== run) {
+            return; // stopped or replaced meanwhile
+        }
+        run.worker = startWorker();
+        run.worker.onmessage = (event) => {
+            if (current !== run) {
+                return;
+            }
+            const data = event.data;
+            if (data.type === 'stdout') {
+                onStdout(run, data.bytes);
+            } else if (data.type === 'stderr') {
+                onStderr(run, data.bytes);
+            } else if (data.type === 'exit') {
+                onExit(run, data.status);
+            } else if (data.type === 'failed') {
+                onFailure(run, data.message);
+            }
+        };
+        run.worker.onerror = (event) => {
+            event.preventDefault();
+            if (current === run) {
+                onFailure(run, event.message || 'the worker stopped');
+            }
+        };
+        const input = new TextEncoder().encode(run.nText + '\n');
+        run.worker.postMessage({ wasm, input, clock });
+    }
+
+    // Exactly the bytes the program wrote, offered for a complete run only.
+    function save() {
+        if (!lastRun || !lastRun.saveName) {
+            return;
+        }
+        const url = URL.createObjectURL(new Blob(lastRun.pieces, { type: 'text/plain' }));
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = lastRun.saveName;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
+    }
+
+    // A link such as index.html?n=40&clock=1700000000 makes that run.
+    function runFromAddress() {
+        const params = new URLSearchParams(location.search);
+        if (!params.has('n') && !params.has('clock')) {
+            return;
+        }
+        ui.n.value = params.get('n') || '';
+        ui.clock.value = params.get('clock') || '';
+        start();
+    }
+
+    ui.form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        start();
+    });
+    ui.stop.addEventListener('click', stop);
+    ui.save.addEventListener('click', save);
+
+    form.hidden = false;
+    setRunState('idle');
+    runFromAddress();
+})();

@@ -1,0 +1,320 @@
+// Runs made in the page, in headless Chromium: the site the wasm build makes
+// (BUBBLESORT_SITE, e.g. build/wasm/site), served from 127.0.0.1 and opened
+// from disk, against the same WebAssembly build under node (BUBBLESORT_WASM).
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+
+const support = require('./support.js');
+
+const runNode = path.resolve(__dirname, '..', '..', 'wasm', 'run-node.js');
+const wait = { timeout: 60000 };
+
+function requiredPath(name, example) {
+    const value = process.env[name];
+    if (!value) {
+        throw new Error(name + ' is not set: point it at ' + example);
+    }
+    const resolved = path.resolve(value);
+    if (!fs.existsSync(resolved)) {
+        throw new Error(name + '=' + value + ' does not exist');
+    }
+    return resolved;
+}
+
+// Fails the whole file at once, with the reason, when one is missing.
+const siteDir = requiredPath('BUBBLESORT_SITE', 'the site of the wasm build, e.g. build/wasm/site');
+const wasmProgram = requiredPath('BUBBLESORT_WASM', 'the wasm build, e.g. build/wasm/bubblesort.js');
+support.findChromium();
+
+// The same run under node: the bytes the page must have.
+function nodeRun(input, clock) {
+    const result = spawnSync(process.execPath, [runNode, wasmProgram, '--clock', String(clock)], {
+        input,
+        maxBuffer: 1 << 30,
+    });
+    assert.equal(result.status, 0, result.stderr.toString());
+    return result.stdout;
+}
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+};
+
+// The site's files on 127.0.0.1, at a port the system picks.
+function startSiteServer() {
+    const server = http.createServer((request, response) => {
+        const url = new URL(request.url, 'http://127.0.0.1');
+        const name = url.pathname === '/' ? '/index.html' : decodeURIComponent(url.pathname);
+        const file = path.join(siteDir, path.normalize(name));
+        if (!file.startsWith(siteDir + path.sep)) {
+            response.writeHead(404).end();
+            return;
+        }
+        fs.readFile(file, (error, data) => {
+            if (error) {
+                response.writeHead(404).end();
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(data);
+        });
+    });
+    return new Promise((resolve, reject) => {
+        server.on('error', reject);
+        server.listen(0, '127.0.0.1', () => {
+            resolve({
+                url: 'http://127.0.0.1:' + server.address().port + '/',
+                close: () => new Promise((done) => {
+                    server.closeAllConnections();
+                    server.close(() => done());
+                }),
+            });
+        });
+    });
+}
+
+let browser;
+let server;
+
+before(async () => {
+    server = await startSiteServer();
+    browser = await support.launchChromium();
+});
+
+after(async () => {
+    if (browser) {
+        await browser.close();
+    }
+    if (server) {
+        await server.close();
+    }
+});
+
+const origins = {
+    http: () => server.url + 'index.html',
+    file: () => pathToFileURL(path.join(siteDir, 'index.html')).href,
+};
+
+// A page that records every request it makes and every error it throws.
+async function openPage(url) {
+    const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    const seen = { requests: [], errors: [] };
+    page.on('request', (request) => seen.requests.push(request.url()));
+    page.on('pageerror', (error) => seen.errors.push(error.message));
+    await page.goto(url);
+    return { page, seen };
+}
+
+// Waits until the run has ended and the viewer is done with it.
+async function runEnded(page) {
+    const handle = await page.waitForFunction(() => {
+        const run = document.getElementById('run').dataset.state;
+        if (run === 'running') {
+            return null;
+        }
+        const view = document.body.dataset.state;
+        return view === 'loading' ? null : { run, view };
+    }, null, wait);
+    return handle.jsonValue();
+}
+
+async function makeRun(page, nText, clock) {
+    await page.fill('#run-n', nText);
+    await page.fill('#run-clock', clock);
+    await page.click('#run-start');
+    return runEnded(page);
+}
+
+async function showStage(page, report, stage) {
+    await page.selectOption('#report', report);
+    await page.$eval('#stage', (slider, value) => {
+        slider.value = value;
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }, stage);
+    return page.$eval('#chart', (chart) => ({ stage: chart.dataset.stage, values: chart.dataset.values }));
+}
+
+// Resolves once the worker has ended; the timeout is only a safety net.
+function closed(worker) {
+    return worker.waitForEvent('close', wait);
+}
+
+async function counts(page) {
+    return page.$eval('#counts', (c) => ({ compares: Number(c.dataset.compares), swaps: Number(c.dataset.swaps) }));
+}
+
+function values(text) {
+    return text === '' ? [] : text.split(',').map(Number);
+}
+
+function incomingList(text, title) {
+    const line = support.reportLines(text, title)[3];
+    return line.split(', ').filter((v) => v !== '').map(Number);
+}
+
+function summary(text, title) {
+    const lines = support.reportLines(text, title);
+    const find = (label) => Number(lines.find((l) => l.startsWith(label)).slice(label.length));
+    return { compares: find('Number of compares = '), swaps: find('Number of swaps = ') };
+}
+
+// Every request is for one of the site's own files, or the worker's Blob URL.
+function assertOwnRequests(seen, base) {
+    const stray = seen.requests.filter((url) => !url.startsWith(base) && !url.startsWith('blob:'));
+    assert.deepEqual(stray, [], 'requests outside the page\'s own files');
+}
+
+const clock = '1700000000';
+
+// N = 300 writes more than one piece of output, so the stream is cut.
+for (const { origin, n } of [{ origin: 'http', n: 16 }, { origin: 'file', n: 300 }]) {
+    test('from ' + origin + ': a run of N = ' + n + ' is the program\'s, shown and saved byte for byte', async () => {
+        const url = origins[origin]();
+        const { page, seen } = await openPage(url);
+        try {
+            const expected = nodeRun(n + '\n', clock);
+            const text = expected.toString('utf8');
+            assert.deepEqual(await makeRun(page, String(n), clock), { run: 'done', view: 'ready' });
+            assert.equal(await page.$eval('#run-used', (e) => e.dataset.clock), clock);
+
+            const incoming = incomingList(text, 'Random Case:');
+            assert.deepEqual(values((await showStage(page, 'random', 0)).values), incoming);
+            const middle = support.traceLine(text, 'Random Case:', Math.floor(n / 2));
+            const shown = await showStage(page, 'random', Math.floor(n / 2) + 1);
+            assert.deepEqual({ stage: shown.stage, values: values(shown.values) },
+                { stage: String(Math.floor(n / 2)), values: middle.values });
+            const sorted = await showStage(page, 'random', n);
+            assert.deepEqual({ stage: sorted.stage, values: values(sorted.values) },
+                { stage: 'sorted', values: incoming.slice().sort((a, b) => a - b) });
+            assert.deepEqual(await counts(page), summary(text, 'Random Case:'));
+            assert.equal((await counts(page)).compares, (n - 1) * (n - 1));
+
+            const [download] = await Promise.all([page.waitForEvent('download', wait), page.click('#run-save')]);
+            assert.equal(download.suggestedFilename(), 'bubblesort-n' + n + '-clock' + clock + '.txt');
+            assert.ok(fs.readFileSync(await download.path()).equals(expected), 'the saved bytes are the program\'s');
+
+            assertOwnRequests(seen, url.slice(0, url.lastIndexOf('/') + 1));
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    });
+}
+
+test('the same clock value gives the same random list, another gives another', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        const randomList = async (seconds) => {
+            assert.equal((await makeRun(page, '16', seconds)).run, 'done');
+            return (await showStage(page, 'random', 0)).values;
+        };
+        const first = await randomList('1');
+        assert.equal(await randomList('1'), first);
+        assert.notEqual(await randomList('2'), first);
+        assert.deepEqual(values(first), incomingList(nodeRun('16\n', 1).toString('utf8'), 'Random Case:'));
+    } finally {
+        await page.close();
+    }
+});
+
+// The field's text and a line end are standard input, as `echo TEXT |` gives it.
+test('the N field is the program\'s standard input', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        for (const { text, n } of [{ text: ' 7', n: 7 }, { text: 'abc', n: 0 }, { text: '', n: 16 }, { text: '-3', n: -3 }]) {
+            const ended = await makeRun(page, text, clock);
+            assert.equal(ended.run, 'done', text);
+            const worst = values((await showStage(page, 'worst', 0)).values);
+            assert.deepEqual(worst, Array.from({ length: Math.max(n, 0) }, (_, k) => n - k), text);
+            assert.equal(await page.$eval('#run-used', (e) => e.dataset.n), String(n), text);
+        }
+    } finally {
+        await page.close();
+    }
+});
+
+test('a link with n and clock makes that run', async () => {
+    const { page, seen } = await openPage(origins.file() + '?n=40&clock=' + clock);
+    try {
+        assert.deepEqual(await runEnded(page), { run: 'done', view: 'ready' });
+        assert.equal(await page.inputValue('#run-n'), '40');
+        assert.equal(await page.inputValue('#run-clock'), clock);
+        const text = nodeRun('40\n', clock).toString('utf8');
+        assert.deepEqual(values((await showStage(page, 'random', 0)).values), incomingList(text, 'Random Case:'));
+        assert.equal(await page.getAttribute('#run-link', 'href'), '?n=40&clock=' + clock);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('a clock value that is not a whole number from 0 to 4294967295 is refused', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        for (const text of ['-1', '4294967296', '1.5', 'abc', '12 34']) {
+            assert.equal((await makeRun(page, '16', text)).run, 'refused', text);
+            assert.match(await page.textContent('#run-message'), /4294967295/, text);
+            assert.equal(page.workers().length, 0, text);
+        }
+    } finally {
+        await page.close();
+    }
+});
+
+test('N = 3001 is refused with the limit, and no report is made', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        const started = page.waitForEvent('worker', wait);
+        assert.equal((await makeRun(page, '3001', clock)).run, 'refused');
+        await closed(await started);
+        assert.match(await page.textContent('#run-message'), /N = 3001.*3000/);
+        assert.equal(await page.$$eval('#report option', (options) => options.length), 0);
+        assert.equal(await page.getAttribute('#chart', 'data-values'), '');
+        assert.ok(await page.isHidden('#run-save'));
+    } finally {
+        await page.close();
+    }
+});
+
+test('Stop during N = 3000 ends the worker, and the next run works', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        await page.fill('#run-n', '3000');
+        await page.fill('#run-clock', clock);
+        const started = page.waitForEvent('worker', wait);
+        // Stop as soon as the first passes are shown, in the same task, so
+        // that the run cannot have finished first.
+        const stopped = page.evaluate(() => new Promise((resolve) => {
+            const progress = document.getElementById('run-progress-text');
+            const observer = new MutationObserver(() => {
+                if (Number(progress.dataset.passes) > 0) {
+                    observer.disconnect();
+                    document.getElementById('run-stop').click();
+                    resolve(progress.dataset.passes);
+                }
+            });
+            observer.observe(progress, { attributes: true });
+        }));
+        await page.click('#run-start');
+        const worker = await started;
+        assert.ok(Number(await stopped) > 0);
+        await closed(worker);
+        assert.equal(await page.$eval('#run', (f) => f.dataset.state), 'stopped');
+        assert.ok(await page.isHidden('#run-save'));
+
+        assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
+        assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
+        assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
+    } finally {
+        await page.close();
+    }
+});
