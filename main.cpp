@@ -11,11 +11,13 @@
 #define BUBBLESORT_LINUX_PIPES 1
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -100,19 +102,23 @@ void writeToStdout(std::string_view text) {
 // A pipe holds 64 KB by default and a line at N = 46342 is 320 KB, so every
 // line would wake the reader several times. A pipe of 1 MB, the most an
 // ordinary user may ask for, saves most of those wake-ups (bench/run tail).
-void enlargePipe() {
+// Returns the pipe's capacity, or 0 when standard output is no pipe or the
+// system refuses.
+std::size_t enlargePipe() {
 #if defined(BUBBLESORT_LINUX_PIPES) && defined(F_SETPIPE_SZ)
     constexpr int largestPipe = 1 << 20;
-    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);  // not a pipe, or refused: no matter
+    const int capacity = ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, largestPipe);
+    return capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+#else
+    return 0;
 #endif
 }
 
 // ---- Standard output, line by line ----
 
 // Collects the text of the line being built. Every line end writes it out, so
-// each line reaches the reader as soon as it is complete, even through a pipe,
-// and nothing is pending between lines; text that carries its own newline
-// waits for the next line end.
+// each line reaches the reader as soon as it is complete, even through a pipe;
+// text that carries its own newline waits for the next line end.
 class Output {
 public:
     void put(std::string_view text) {
@@ -139,23 +145,85 @@ public:
 
     // Writes what is pending without a line end, as for the prompt.
     void flush() {
-        writeToStdout(pending);
+        write(pending);
         pending.clear();
     }
 
     // Writes a line built elsewhere, its line end included, in one write.
     void writeLine(std::string_view line) {
         if (pending.empty()) {
-            writeToStdout(line);
+            write(line);
         } else {
             put(line);
             flush();
         }
     }
 
+    // With a pipe's capacity, each line first waits for room in the pipe.
+    void setPipeCapacity(std::size_t capacity) {
+        pipeCapacity = capacity;
+        queuedAtMost = capacity;
+    }
+
 private:
+    void write(std::string_view text) {
+        if (text.empty()) {
+            return;
+        }
+        waitForRoomInPipe(text.size());
+        writeToStdout(text);
+        queuedAtMost += text.size();
+    }
+
+    // A reader that takes from a full pipe wakes the writer blocked on it,
+    // which puts back what was taken and blocks again: with `tail`, which takes
+    // 8 KB at a time, millions of wake-ups at N = 46342. Waiting a moment for
+    // the reader to make room for a whole line keeps the pipe short of full,
+    // and neither side wakes the other (bench/run versus ... tail). A reader
+    // that takes less than a page during a pause, such as a `less` waiting for
+    // its user, is left to the blocking write, where the program sleeps.
+    void waitForRoomInPipe(std::size_t size) {
+#if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
+        // A write fills new pages of the pipe with all but the last part of its
+        // text, which joins the partly filled page when that has room. With
+        // lines of one length, the bytes queued take about queued * linePages /
+        // size pages.
+        constexpr std::size_t pageSize = 4096;
+        const std::size_t pipePages = pipeCapacity / pageSize;
+        const std::size_t linePages = (size + pageSize - 1) / pageSize;
+        if (linePages + 1 > pipePages) {
+            return;
+        }
+        const auto hasRoom = [&](std::size_t queued) {
+            const std::size_t queuedPages = (queued * linePages + size - 1) / size;
+            return queuedPages + linePages + 1 <= pipePages;
+        };
+        // Asking the pipe for every line costs more than it saves (bench/run).
+        if (hasRoom(queuedAtMost)) {
+            return;
+        }
+        constexpr timespec pause = {0, 50000};
+        int queued = 0;
+        int queuedBefore = INT_MAX;  // the first look needs no progress
+        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
+               !hasRoom(static_cast<std::size_t>(queued)) &&
+               queuedBefore - queued >= static_cast<int>(pageSize)) {
+            queuedBefore = queued;
+            ::nanosleep(&pause, nullptr);
+        }
+        queuedAtMost = static_cast<std::size_t>(queued);
+#endif
+    }
+
     std::string pending;
+    std::size_t pipeCapacity = 0;
+    // What the pipe held when last asked, and all written since: the reader
+    // may have taken some of it, but the pipe holds no more than this.
+    std::size_t queuedAtMost = 0;
 };
+
+// The program's standard output: bubbleSort and main write through it alone.
+Output output;
 
 // ---- List lines ----
 
@@ -316,7 +384,6 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
     std::int64_t compareCount = 0;
     std::int64_t swapCount = 0;
     const std::size_t count = elementCount(N);
-    Output output;
 
     output.endLine();
     output.put(title);
@@ -366,8 +433,7 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    enlargePipe();
-    Output output;
+    output.setPipeCapacity(enlargePipe());
 
     int N = 16;
     output.put("N? ");

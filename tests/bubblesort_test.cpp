@@ -391,7 +391,7 @@ class PausedReader : public testing::TestWithParam<Stdout> {};
 
 // A reader that pauses, as a `less` waiting for its user, must find the
 // program asleep, in its write or waiting for room, rather than trying again
-// and again; and then get everything.
+// and again or napping and looking; and then get everything.
 TEST_P(PausedReader, FindsTheProgramAsleep) {
     RunOptions options;
     options.destination = GetParam();
@@ -400,8 +400,10 @@ TEST_P(PausedReader, FindsTheProgramAsleep) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_GE(run.cpuWhilePaused, 0) << "the pipe did not fill";
     // Trying all through the second takes most of it even on a loaded
-    // machine; asleep, the program takes next to nothing.
-    EXPECT_LT(run.cpuWhilePaused, 250);
+    // machine, and looking again after every nap wakes the program thousands
+    // of times; asleep, it takes next to nothing and wakes at most once.
+    EXPECT_LT(run.cpuWhilePaused, 100);
+    EXPECT_LT(run.sleepsWhilePaused, 50);
     expectReportsMatchModel(run.out, 1000);
 }
 

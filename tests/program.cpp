@@ -13,8 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -182,27 +180,30 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     return pid;
 }
 
-// The CPU time a process has taken so far, in milliseconds, as Linux counts
-// it (in clock ticks); -1 once it is gone.
-long cpuMilliseconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The fields after the command's name, which ends at the last ')'.
-    const std::size_t nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return -1;
+// What Linux has counted of a process so far: its CPU time in milliseconds
+// and the times it went to sleep.
+struct Usage {
+    long cpu = -1;
+    long sleeps = -1;
+};
+
+Usage usageOf(pid_t pid) {
+    Usage usage;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/";
+    std::ifstream schedstat(folder + "schedstat");
+    long long nanoseconds = 0;
+    if (schedstat >> nanoseconds) {
+        usage.cpu = static_cast<long>(nanoseconds / 1000000);
     }
-    std::istringstream fields(text.substr(nameEnd + 2));
-    std::string field;
-    for (int k = 3; k < 14; ++k) {  // state (field 3) up to utime (field 14)
-        fields >> field;
+    std::ifstream status(folder + "status");
+    std::string line;
+    const std::string label = "voluntary_ctxt_switches:";
+    while (std::getline(status, line)) {
+        if (line.compare(0, label.size(), label) == 0) {
+            usage.sleeps = std::strtol(line.c_str() + label.size(), nullptr, 10);
+        }
     }
-    long userTicks = 0;
-    long systemTicks = 0;
-    if (!(fields >> userTicks >> systemTicks)) {
-        return -1;
-    }
-    return (userTicks + systemTicks) * 1000 / ::sysconf(_SC_CLK_TCK);
+    return usage;
 }
 
 // Bytes queued in a pipe.
@@ -327,10 +328,12 @@ private:
         } else if (pause == Pause::Filling && !pipeStillFilling()) {
             pause = Pause::Paused;
             pauseEnd = now + std::chrono::seconds(1);
-            cpuBeforePause = cpuMilliseconds(child.pid());
+            beforePause = usageOf(child.pid());
         } else if (pause == Pause::Paused && now >= pauseEnd) {
             pause = Pause::Done;
-            result.cpuWhilePaused = cpuMilliseconds(child.pid()) - cpuBeforePause;
+            const Usage afterPause = usageOf(child.pid());
+            result.cpuWhilePaused = afterPause.cpu - beforePause.cpu;
+            result.sleepsWhilePaused = afterPause.sleeps - beforePause.sleeps;
         }
     }
 
@@ -366,7 +369,7 @@ private:
     std::chrono::steady_clock::time_point fillingDeadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::chrono::steady_clock::time_point pauseEnd;
-    long cpuBeforePause = 0;
+    Usage beforePause;
     int queuedBefore = 0;
     int ticksUnchanged = 0;
     std::size_t fed = 0;

@@ -10,9 +10,11 @@ struct ProgramRun {
     std::vector<std::string> writes;  // each write(2) on its own, for Stdout::Packets
     int exitStatus = -1;              // -1 when the program was killed by a signal
     int signal = 0;                   // the signal that ended it, 0 if it exited
-    // With RunOptions::pauseReader: the CPU time in milliseconds that the
-    // program took while its reader paused, or -1 if the pause never began.
+    // With RunOptions::pauseReader, over the second that the reader paused:
+    // the program's CPU time in milliseconds, and how many times it went to
+    // sleep (its voluntary context switches); both -1 if the pause never began.
     long cpuWhilePaused = -1;
+    long sleepsWhilePaused = -1;
 };
 
 enum class Stdout {
