@@ -616,8 +616,10 @@ class WrongUse(unittest.TestCase):
     def test_wrong_use_exits_2_naming_the_problem_and_showing_the_usage(self):
         for args, problem in self.CASES:
             with self.subTest(args=args):
-                # A small --max, so that use taken for right ends quickly.
+                # A small --max, so that use taken for right ends quickly, and a program
+                # wherever the tool is.
                 extra = [] if "--max" in args else ["--max", "4"]
+                extra += [] if "--program" in args else ["--program", PROGRAM]
                 result = run_tool(*args, *extra)
                 self.assertEqual(result.status, 2, result)
                 self.assertEqual(result.out, "")
