@@ -17,6 +17,7 @@
     const PASS_MARK = '\nEnd of Pass #';
     const REPORT_END_MARK = '\nNumber of swaps = ';
     const REFERENCE_N = /^Reference Values for N = (-?\d+)$/m;
+    const QUEUE_SLICE_MS = 8;
 
     const ui = {
         form,
@@ -220,6 +221,44 @@
         ui.used.hidden = false;
     }
 
+    // Lets the page paint and take input between pieces of work: a message
+    // is a new task, queued behind the worker's messages that came meanwhile.
+    function yieldToPage() {
+        return new Promise((resolve) => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve();
+            channel.port2.postMessage(null);
+        });
+    }
+
+    function handleMessage(run, data) {
+        if (data.type === 'stdout') {
+            onStdout(run, data.bytes);
+        } else if (data.type === 'stderr') {
+            onStderr(run, data.bytes);
+        } else if (data.type === 'exit') {
+            onExit(run, data.status);
+        } else if (data.type === 'failed') {
+            onFailure(run, data.message);
+        }
+    }
+
+    // The worker writes faster than the page reads. Each of its messages
+    // only joins the queue, and the queue is worked through a slice of time
+    // at a time: a task for every message, each parsing its piece, left the
+    // page 100 ms without a frame, as Chromium renders only between tasks.
+    async function handleQueue(run) {
+        while (current === run && run.queue.length > 0) {
+            const until = performance.now() + QUEUE_SLICE_MS;
+            while (current === run && run.queue.length > 0 && performance.now() < until) {
+                handleMessage(run, run.queue.shift());
+            }
+            if (run.queue.length > 0) {
+                await yieldToPage();
+            }
+        }
+    }
+
     function stop() {
         const run = current;
         if (!run) {
@@ -251,6 +290,7 @@
             stderr: '',
             decoder: new TextDecoder(),
             progress: createProgress(),
+            queue: [],
             saveName: null,
         };
         current = run;
@@ -273,18 +313,11 @@
         }
         run.worker = startWorker();
         run.worker.onmessage = (event) => {
-            if (current !== run) {
-                return;
-            }
-            const data = event.data;
-            if (data.type === 'stdout') {
-                onStdout(run, data.bytes);
-            } else if (data.type === 'stderr') {
-                onStderr(run, data.bytes);
-            } else if (data.type === 'exit') {
-                onExit(run, data.status);
-            } else if (data.type === 'failed') {
-                onFailure(run, data.message);
+            if (current === run) {
+                run.queue.push(event.data);
+                if (run.queue.length === 1) {
+                    yieldToPage().then(() => handleQueue(run));
+                }
             }
         };
         run.worker.onerror = (event) => {
