@@ -129,7 +129,8 @@
                 }
                 return partial && REAL_PREFIX.test(rest) ? 'prefix' : 'no';
             }
-            // A list: every value followed by ", ", the last one included.
+            // A list: every value followed by ", ", the last one included
+            // (or by "," at the end of the line).
             // Digits are read by hand: a run of N = 3000 has 27 million values.
             let count = 0;
             while (pos < end) {
@@ -169,6 +170,8 @@
                     pos += 2;
                 } else if (partial && (pos === end || (pos === end - 1 && line.charCodeAt(pos) === 44))) {
                     return 'prefix';
+                } else if (pos === end - 1 && line.charCodeAt(pos) === 44) {
+                    pos = end; // a list line whose trailing blank was lost, as copying from a terminal does
                 } else {
                     return 'no';
                 }
@@ -198,6 +201,184 @@
         return Number.isSafeInteger(value) ? value : null;
     }
 
+    // Checks a figure of the reference block, an exact 64-bit integer.
+    function referenceFigure(name, formula, next) {
+        return {
+            template: T[name],
+            take(p, text, fields) {
+                const n = BigInt(p.n);
+                const wanted = formula(n);
+                if (fields[0] !== String(wanted)) {
+                    p.wrong(text, 'expected ' + REFERENCE_NAMES[name] + ' = ' + wanted + ' for N = ' + p.n);
+                    return;
+                }
+                p.reference[name] = fields[0];
+                p.phase = next;
+            },
+        };
+    }
+
+    const REFERENCE_NAMES = { half: 'N(N-1)/2', square: 'N^2', minusOneSquared: '(N-1)^2' };
+
+    // Every phase of a run: what the next line should be in words, its
+    // template, and what taking it does (by default: go on to `next`).
+    // 'banner' and 'end' are read by hand in step().
+    const PHASES = {
+        banner: { expect: () => 'the banner "N? Bubble Sort Optimizations"' },
+        bannerAfterInput: { expect: () => 'the banner "' + BANNER + '"', template: [BANNER], next: 'rule' },
+        rule: { expect: () => 'a rule of 40 "-"', template: T.rule, next: 'referenceN' },
+        referenceN: {
+            expect: () => '"Reference Values for N = " and N',
+            template: T.referenceN,
+            take: (p, text, fields) => p.takeN(text, fields[0]),
+        },
+        log: {
+            expect: () => '"Log(N) = logarithmic =" and a number',
+            template: T.log,
+            take(p, text, fields) {
+                p.reference.log = fields[0];
+                p.phase = 'nlog';
+            },
+        },
+        nlog: {
+            expect: () => '"NLog(N) = linearithmic = " and a number',
+            template: T.nlog,
+            take(p, text, fields) {
+                p.reference.nlog = fields[0];
+                p.phase = 'half';
+            },
+        },
+        half: Object.assign(referenceFigure('half', (n) => (n * (n - 1n)) / 2n, 'square'), {
+            expect: () => '"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " and N(N-1)/2',
+        }),
+        square: Object.assign(referenceFigure('square', (n) => n * n, 'minusOneSquared'), {
+            expect: () => '"N^2 = N-squared = quadratic = " and N^2',
+        }),
+        minusOneSquared: Object.assign(referenceFigure('minusOneSquared', (n) => (n - 1n) * (n - 1n), 'afterReference'), {
+            expect: () => '"(N-1)^2 = (N-1) squared = quadratic =  " and (N-1)^2',
+        }),
+        afterReference: { expect: () => 'an empty line after the reference block', template: T.blank, next: 'reportGap' },
+        reportGap: {
+            expect: (p) => 'an empty line before the ' + REPORTS[p.reports.length].title + ' report',
+            template: T.blank,
+            next: 'title',
+        },
+        title: {
+            expect: (p) => 'the title "' + REPORTS[p.reports.length].title + '"',
+            template: (p) => [REPORTS[p.reports.length].title],
+            next: 'stars',
+        },
+        stars: { expect: () => 'a rule of 34 "*"', template: T.stars, next: 'incomingHead' },
+        incomingHead: {
+            expect: (p) => '"Our original list of ' + p.n + ' numbers (unsorted):"',
+            template: T.incomingHead,
+            take(p, text, fields) {
+                if (fields[0] !== String(p.n)) {
+                    p.wrong(text, 'expected "Our original list of ' + p.n + ' numbers (unsorted):", the N of the reference block');
+                    return;
+                }
+                p.startReport();
+                p.phase = 'incoming';
+            },
+        },
+        incoming: {
+            expect: (p) => 'the incoming list of ' + p.listWords(),
+            template: T.list,
+            take(p, text, fields) {
+                if (!p.checkListSize(text, fields[0], 'the incoming list')) {
+                    return;
+                }
+                const r = p.report;
+                r.compares[0] = 0;
+                r.swaps[0] = 0;
+                r.stageCount = 1;
+                p.reports.push(r);
+                p.phase = r.passes > 0 ? 'trace' : 'afterPasses';
+            },
+        },
+        trace: {
+            expect: (p) => 'the line "End of Pass #' + p.report.passesDone + ': " with ' + p.listWords() +
+                ', then "compares =" and ", swaps = " with their counts, in ' + p.reportName(),
+            template: T.trace,
+            take: (p, text, fields) => p.takeTrace(text, fields),
+        },
+        afterPasses: {
+            expect: (p) => 'an empty line after the last pass of ' + p.reportName(),
+            template: T.blank,
+            next: 'sortedHead',
+        },
+        sortedHead: {
+            expect: (p) => '"Our Bubblesort of ' + p.n + ' numbers:"',
+            template: T.sortedHead,
+            take(p, text, fields) {
+                if (fields[0] !== String(p.n)) {
+                    p.wrong(text, 'expected "Our Bubblesort of ' + p.n + ' numbers:", the N of the reference block');
+                    return;
+                }
+                p.phase = 'sorted';
+            },
+        },
+        sorted: {
+            expect: (p) => 'the sorted list of ' + p.listWords(),
+            template: T.list,
+            take: (p, text, fields) => p.takeSorted(text, fields),
+        },
+        afterSorted: {
+            expect: (p) => 'an empty line after the sorted list of ' + p.reportName(),
+            template: T.blank,
+            next: 'elements',
+        },
+        elements: {
+            expect: (p) => '"Number of elements (N) = ' + p.n + '"',
+            template: T.elements,
+            take(p, text, fields) {
+                if (fields[0] !== String(p.n)) {
+                    p.wrong(text, 'expected "Number of elements (N) = ' + p.n + '"');
+                    return;
+                }
+                p.phase = 'compares';
+            },
+        },
+        compares: {
+            expect: () => '"Number of compares = " and the compares',
+            template: T.compares,
+            take: (p, text, fields) => p.takeTotal(text, fields[0], 'compares', 'swaps'),
+        },
+        swaps: {
+            expect: () => '"Number of swaps = " and the swaps',
+            template: T.swaps,
+            take: (p, text, fields) => p.takeTotal(text, fields[0], 'swaps', 'comparesQuestion'),
+        },
+        comparesQuestion: { expect: () => '"' + COMPARES_QUESTION + '"', template: T.comparesQuestion, next: 'swapsQuestion' },
+        swapsQuestion: {
+            expect: () => '"' + SWAPS_QUESTION + '"',
+            template: T.swapsQuestion,
+            take(p) {
+                const r = p.report;
+                r.summary = { compares: r.compares[r.stageCount - 1], swaps: r.swaps[r.stageCount - 1] };
+                p.report = null;
+                p.phase = p.reports.length === REPORTS.length ? 'end' : 'reportGap';
+            },
+        },
+        end: { expect: () => 'the end of the run after the Best Case: report' },
+    };
+
+    // Replays pass `pass` of the plain sort on `list` in place, over its first
+    // `compares` pairs. Returns the exchanges.
+    function replayPass(list, compares) {
+        let exchanges = 0;
+        for (let j = 0; j < compares; j++) {
+            const left = list[j];
+            const right = list[j + 1];
+            if (left > right) {
+                list[j] = right;
+                list[j + 1] = left;
+                exchanges++;
+            }
+        }
+        return exchanges;
+    }
+
     class Parser {
         constructor() {
             this.lineNumber = 0; // of the last line read
@@ -211,6 +392,11 @@
             this.report = null;
             this.finished = false;
             this.cutLine = undefined; // a last line the run stops inside
+            // Which sort made the run, as far as its lines tell so far: null
+            // until a line tells the sorts apart.
+            this.shrinking = null; // passes stop before the settled tail
+            this.earlyExit = null; // the trace ends after a pass without exchange
+            this.scratch = null;
         }
 
         // True once more text cannot change the outcome: a line did not fit.
@@ -327,6 +513,7 @@
                     count: this.count,
                     reference: this.reference,
                     reports: this.reports,
+                    sort: sortKey(this.shrinking === true, this.earlyExit === true),
                     complete,
                     stop,
                 },
@@ -359,65 +546,8 @@
 
         // What the next line should be, in words.
         describe() {
-            const r = this.report;
-            const n = this.n;
-            switch (this.phase) {
-                case 'banner':
-                    return 'the banner "N? Bubble Sort Optimizations"';
-                case 'bannerAfterInput':
-                    return 'the banner "' + BANNER + '"';
-                case 'rule':
-                    return 'a rule of 40 "-"';
-                case 'referenceN':
-                    return '"Reference Values for N = " and N';
-                case 'log':
-                    return '"Log(N) = logarithmic =" and a number';
-                case 'nlog':
-                    return '"NLog(N) = linearithmic = " and a number';
-                case 'half':
-                    return '"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " and N(N-1)/2';
-                case 'square':
-                    return '"N^2 = N-squared = quadratic = " and N^2';
-                case 'minusOneSquared':
-                    return '"(N-1)^2 = (N-1) squared = quadratic =  " and (N-1)^2';
-                case 'afterReference':
-                    return 'an empty line after the reference block';
-                case 'reportGap':
-                    return 'an empty line before the ' + REPORTS[this.reports.length].title + ' report';
-                case 'title':
-                    return 'the title "' + REPORTS[this.reports.length].title + '"';
-                case 'stars':
-                    return 'a rule of 34 "*"';
-                case 'incomingHead':
-                    return '"Our original list of ' + n + ' numbers (unsorted):"';
-                case 'incoming':
-                    return 'the incoming list of ' + this.listWords();
-                case 'trace':
-                    return 'the line "End of Pass #' + r.passesDone + ': " with ' + this.listWords() +
-                        ', then "compares =" and ", swaps = " with their counts, in ' + this.reportName();
-                case 'afterPasses':
-                    return 'an empty line after the last pass of ' + this.reportName();
-                case 'sortedHead':
-                    return '"Our Bubblesort of ' + n + ' numbers:"';
-                case 'sorted':
-                    return 'the sorted list of ' + this.listWords();
-                case 'afterSorted':
-                    return 'an empty line after the sorted list of ' + this.reportName();
-                case 'elements':
-                    return '"Number of elements (N) = ' + n + '"';
-                case 'compares':
-                    return '"Number of compares = " and the compares';
-                case 'swaps':
-                    return '"Number of swaps = " and the swaps';
-                case 'comparesQuestion':
-                    return '"' + COMPARES_QUESTION + '"';
-                case 'swapsQuestion':
-                    return '"' + SWAPS_QUESTION + '"';
-                case 'end':
-                    return 'the end of the run after the Best Case: report';
-                default:
-                    return 'nothing';
-            }
+            const phase = PHASES[this.phase];
+            return phase ? phase.expect(this) : 'nothing';
         }
 
         listWords() {
@@ -449,7 +579,15 @@
                 }
                 return;
             }
-            const template = this.template();
+            if (phase === 'trace' && text.length === 0 && this.mayEndEarly()) {
+                // A sort that stops after a pass without exchange.
+                this.earlyExit = true;
+                this.report.traceDone = true;
+                this.phase = 'sortedHead';
+                return;
+            }
+            const entry = PHASES[phase];
+            const template = typeof entry.template === 'function' ? entry.template(this) : entry.template;
             const fields = [];
             const r = this.report;
             let out = null;
@@ -471,183 +609,47 @@
                 this.cutLine = this.lineNumber;
                 return;
             }
-            this.take(text, fields);
-        }
-
-        template() {
-            switch (this.phase) {
-                case 'bannerAfterInput':
-                    return [BANNER];
-                case 'afterReference':
-                case 'reportGap':
-                case 'afterPasses':
-                case 'afterSorted':
-                    return T.blank;
-                case 'title':
-                    return [REPORTS[this.reports.length].title];
-                case 'incoming':
-                case 'sorted':
-                    return T.list;
-                default:
-                    return T[this.phase];
+            if (entry.take) {
+                entry.take(this, text, fields);
+            } else {
+                this.phase = entry.next;
             }
         }
 
-        take(text, fields) {
+        // An empty line in place of the next pass: only after a pass without
+        // exchange, and only if no report went on after one.
+        mayEndEarly() {
             const r = this.report;
-            switch (this.phase) {
-                case 'bannerAfterInput':
-                    this.phase = 'rule';
-                    return;
-                case 'rule':
-                    this.phase = 'referenceN';
-                    return;
-                case 'referenceN': {
-                    const n = Number(fields[0]);
-                    if (!Number.isSafeInteger(n) || n < INT32_MIN || n > INT32_MAX) {
-                        this.wrong(text, 'expected N to be a 32-bit integer');
-                        return;
-                    }
-                    if (n > MAX_N) {
-                        this.error = {
-                            line: this.lineNumber,
-                            expected: 'N of at most ' + MAX_N,
-                            found: 'N = ' + n,
-                            tooLarge: true,
-                            message:
-                                'Line ' + this.lineNumber + ': this run has N = ' + n +
-                                '; the viewer shows runs up to N = ' + MAX_N +
-                                (n > PROGRAM_MAX_N
-                                    ? ' (and the program sorts no N above ' + PROGRAM_MAX_N + ', so the run has only the reference block)'
-                                    : ''),
-                        };
-                        return;
-                    }
-                    this.n = n;
-                    this.count = n > 0 ? n : 0;
-                    this.reference = { n, log: '', nlog: '', half: '', square: '', minusOneSquared: '' };
-                    this.phase = 'log';
-                    return;
-                }
-                case 'log':
-                    this.reference.log = fields[0];
-                    this.phase = 'nlog';
-                    return;
-                case 'nlog':
-                    this.reference.nlog = fields[0];
-                    this.phase = 'half';
-                    return;
-                case 'half':
-                case 'square':
-                case 'minusOneSquared': {
-                    // The program's figures are exact 64-bit integers.
-                    const n = BigInt(this.n);
-                    const wanted = { half: (n * (n - 1n)) / 2n, square: n * n, minusOneSquared: (n - 1n) * (n - 1n) }[this.phase];
-                    if (fields[0] !== String(wanted)) {
-                        const name = { half: 'N(N-1)/2', square: 'N^2', minusOneSquared: '(N-1)^2' }[this.phase];
-                        this.wrong(text, 'expected ' + name + ' = ' + wanted + ' for N = ' + this.n);
-                        return;
-                    }
-                    this.reference[this.phase] = fields[0];
-                    this.phase = { half: 'square', square: 'minusOneSquared', minusOneSquared: 'afterReference' }[this.phase];
-                    return;
-                }
-                case 'afterReference':
-                    this.phase = 'reportGap';
-                    return;
-                case 'reportGap':
-                    this.phase = 'title';
-                    return;
-                case 'title':
-                    this.phase = 'stars';
-                    return;
-                case 'stars':
-                    this.phase = 'incomingHead';
-                    return;
-                case 'incomingHead':
-                    if (fields[0] !== String(this.n)) {
-                        this.wrong(text, 'expected "Our original list of ' + this.n + ' numbers (unsorted):", the N of the reference block');
-                        return;
-                    }
-                    this.startReport();
-                    this.phase = 'incoming';
-                    return;
-                case 'incoming':
-                    if (!this.checkListSize(text, fields[0], 'the incoming list')) {
-                        return;
-                    }
-                    r.compares[0] = 0;
-                    r.swaps[0] = 0;
-                    r.stageCount = 1;
-                    this.reports.push(r);
-                    this.phase = r.passes > 0 ? 'trace' : 'afterPasses';
-                    return;
-                case 'trace':
-                    this.takeTrace(text, fields);
-                    return;
-                case 'afterPasses':
-                    this.phase = 'sortedHead';
-                    return;
-                case 'sortedHead':
-                    if (fields[0] !== String(this.n)) {
-                        this.wrong(text, 'expected "Our Bubblesort of ' + this.n + ' numbers:", the N of the reference block');
-                        return;
-                    }
-                    this.phase = 'sorted';
-                    return;
-                case 'sorted': {
-                    if (!this.checkListSize(text, fields[0], 'the sorted list')) {
-                        return;
-                    }
-                    const count = this.count;
-                    const at = r.stageCount * count;
-                    const before = at - count;
-                    for (let k = 0; k < count; k++) {
-                        if (r.values[at + k] !== r.values[before + k]) {
-                            this.wrong(text, 'expected the sorted list to be the list after the last pass, which has ' +
-                                r.values[before + k] + ' at place ' + (k + 1));
-                            return;
-                        }
-                    }
-                    r.compares[r.stageCount] = r.compares[r.stageCount - 1];
-                    r.swaps[r.stageCount] = r.swaps[r.stageCount - 1];
-                    r.stageCount++;
-                    r.hasSorted = true;
-                    this.phase = 'afterSorted';
-                    return;
-                }
-                case 'afterSorted':
-                    this.phase = 'elements';
-                    return;
-                case 'elements':
-                    if (fields[0] !== String(this.n)) {
-                        this.wrong(text, 'expected "Number of elements (N) = ' + this.n + '"');
-                        return;
-                    }
-                    this.phase = 'compares';
-                    return;
-                case 'compares':
-                case 'swaps': {
-                    const counts = this.phase === 'compares' ? r.compares : r.swaps;
-                    const total = counts[r.stageCount - 1];
-                    if (safeCount(fields[0]) !== total) {
-                        this.wrong(text, 'expected "Number of ' + this.phase + ' = ' + total + '", the ' + this.phase + ' after the last pass');
-                        return;
-                    }
-                    this.phase = this.phase === 'compares' ? 'swaps' : 'comparesQuestion';
-                    return;
-                }
-                case 'comparesQuestion':
-                    this.phase = 'swapsQuestion';
-                    return;
-                case 'swapsQuestion':
-                    r.summary = { compares: r.compares[r.stageCount - 1], swaps: r.swaps[r.stageCount - 1] };
-                    this.report = null;
-                    this.phase = this.reports.length === REPORTS.length ? 'end' : 'reportGap';
-                    return;
-                default:
-                    this.fail(this.lineNumber, this.describe(), text);
+            const k = r.stageCount - 1;
+            return k > 0 && r.swaps[k] === r.swaps[k - 1] && this.earlyExit !== false;
+        }
+
+        takeN(text, field) {
+            const n = Number(field);
+            if (!Number.isSafeInteger(n) || n < INT32_MIN || n > INT32_MAX) {
+                this.wrong(text, 'expected N to be a 32-bit integer');
+                return;
             }
+            if (n > MAX_N) {
+                this.error = {
+                    line: this.lineNumber,
+                    expected: 'N of at most ' + MAX_N,
+                    found: 'N = ' + n,
+                    tooLarge: true,
+                    message:
+                        'Line ' + this.lineNumber + ': this run has N = ' + n +
+                        '; the viewer shows runs up to N = ' + MAX_N +
+                        (n > PROGRAM_MAX_N
+                            ? ' (and the program sorts no N above ' + PROGRAM_MAX_N + ', so the run has only the reference block)'
+                            : ''),
+                };
+                return;
+            }
+            this.n = n;
+            this.count = n > 0 ? n : 0;
+            this.reference = { n, log: '', nlog: '', half: '', square: '', minusOneSquared: '' };
+            this.scratch = new Int32Array(this.count);
+            this.phase = 'log';
         }
 
         startReport() {
@@ -661,8 +663,9 @@
                 title: about.title,
                 n: this.n,
                 count,
-                passes,
+                passes, // the most passes a report has
                 passesDone: 0,
+                traceDone: passes === 0,
                 values: new Int32Array(stages * count),
                 compares: new Float64Array(stages),
                 swaps: new Float64Array(stages),
@@ -690,25 +693,20 @@
             if (!this.checkListSize(text, fields[1], 'the list of pass #' + pass)) {
                 return;
             }
+            if (r.passesDone > 0 && r.swaps[r.stageCount - 1] === r.swaps[r.stageCount - 2]) {
+                if (this.earlyExit === true) {
+                    this.wrong(text, 'expected an empty line after pass #' + (r.passesDone - 1) +
+                        ': the sort of this run stops after a pass without exchange');
+                    return;
+                }
+                this.earlyExit = false;
+            }
             const compares = safeCount(fields[2]);
             const swaps = safeCount(fields[3]);
-            const previousCompares = r.compares[r.stageCount - 1];
-            const previousSwaps = r.swaps[r.stageCount - 1];
-            const perPass = this.count - 1;
-            if (compares === null || compares < previousCompares) {
-                this.wrong(text, 'expected compares of at least ' + previousCompares + ': the counts never decrease');
+            if (!this.checkCounts(text, compares, swaps)) {
                 return;
             }
-            if (compares !== previousCompares + perPass) {
-                this.wrong(text, 'expected compares =' + (previousCompares + perPass) + ': every pass makes N-1 = ' + perPass + ' compares');
-                return;
-            }
-            if (swaps === null || swaps < previousSwaps) {
-                this.wrong(text, 'expected swaps of at least ' + previousSwaps + ': the counts never decrease');
-                return;
-            }
-            if (swaps > previousSwaps + perPass) {
-                this.wrong(text, 'expected swaps of at most ' + (previousSwaps + perPass) + ': a pass makes at most N-1 = ' + perPass + ' exchanges');
+            if (!this.checkPass(text, swaps)) {
                 return;
             }
             r.compares[r.stageCount] = compares;
@@ -716,8 +714,108 @@
             r.stageCount++;
             r.passesDone++;
             if (r.passesDone === r.passes) {
+                r.traceDone = true;
                 this.phase = 'afterPasses';
             }
+        }
+
+        // The compares a pass makes: N-1, or N-1-i where passes stop before
+        // the settled tail. Pass 0 cannot tell the two apart.
+        checkCounts(text, compares, swaps) {
+            const r = this.report;
+            const i = r.passesDone;
+            const previousCompares = r.compares[r.stageCount - 1];
+            const previousSwaps = r.swaps[r.stageCount - 1];
+            const perPass = this.count - 1;
+            const shrunk = perPass - i;
+            if (compares === null || compares < previousCompares) {
+                this.wrong(text, 'expected compares of at least ' + previousCompares + ': the counts never decrease');
+                return false;
+            }
+            const made = compares - previousCompares;
+            if (i > 0 && this.shrinking === null && (made === perPass || made === shrunk)) {
+                this.shrinking = made === shrunk;
+            }
+            if (this.shrinking === true && made !== shrunk) {
+                this.wrong(text, 'expected compares =' + (previousCompares + shrunk) + ': in this run pass #' + i +
+                    ' stops before the settled tail and makes N-1-' + i + ' = ' + shrunk + ' compares');
+                return false;
+            }
+            if (this.shrinking !== true && made !== perPass) {
+                this.wrong(text, 'expected compares =' + (previousCompares + perPass) + ': every pass makes N-1 = ' + perPass + ' compares');
+                return false;
+            }
+            if (swaps === null || swaps < previousSwaps) {
+                this.wrong(text, 'expected swaps of at least ' + previousSwaps + ': the counts never decrease');
+                return false;
+            }
+            if (swaps > previousSwaps + made) {
+                this.wrong(text, 'expected swaps of at most ' + (previousSwaps + made) + ': a pass makes at most ' +
+                    (made === perPass ? 'N-1' : 'N-1-' + i) + ' = ' + made + ' exchanges');
+                return false;
+            }
+            return true;
+        }
+
+        // The list and the exchanges must be what one pass makes of the list
+        // before it. The pairs past N-1-i never exchange in a run that got
+        // this far, so one replay serves every sort.
+        checkPass(text, swaps) {
+            const r = this.report;
+            const count = this.count;
+            const i = r.passesDone;
+            const at = r.stageCount * count;
+            const list = this.scratch;
+            list.set(r.values.subarray(at - count, at));
+            const exchanges = replayPass(list, count - 1 - i);
+            const values = r.values;
+            for (let k = 0; k < count; k++) {
+                if (values[at + k] !== list[k]) {
+                    this.wrong(text, 'expected the list of pass #' + i + ' to be what one pass makes of the list before it, which has ' +
+                        list[k] + ' at place ' + (k + 1));
+                    return false;
+                }
+            }
+            const wanted = r.swaps[r.stageCount - 1] + exchanges;
+            if (swaps !== wanted) {
+                this.wrong(text, 'expected swaps = ' + wanted + ': pass #' + i + ' makes ' + plural(exchanges, 'exchange') +
+                    ' on the list before it');
+                return false;
+            }
+            return true;
+        }
+
+        takeSorted(text, fields) {
+            const r = this.report;
+            if (!this.checkListSize(text, fields[0], 'the sorted list')) {
+                return;
+            }
+            const count = this.count;
+            const at = r.stageCount * count;
+            const before = at - count;
+            for (let k = 0; k < count; k++) {
+                if (r.values[at + k] !== r.values[before + k]) {
+                    this.wrong(text, 'expected the sorted list to be the list after the last pass, which has ' +
+                        r.values[before + k] + ' at place ' + (k + 1));
+                    return;
+                }
+            }
+            r.compares[r.stageCount] = r.compares[r.stageCount - 1];
+            r.swaps[r.stageCount] = r.swaps[r.stageCount - 1];
+            r.stageCount++;
+            r.hasSorted = true;
+            this.phase = 'afterSorted';
+        }
+
+        takeTotal(text, field, what, next) {
+            const r = this.report;
+            const counts = what === 'compares' ? r.compares : r.swaps;
+            const total = counts[r.stageCount - 1];
+            if (safeCount(field) !== total) {
+                this.wrong(text, 'expected "Number of ' + what + ' = ' + total + '", the ' + what + ' after the last pass');
+                return;
+            }
+            this.phase = next;
         }
     }
 
@@ -828,6 +926,61 @@
         return parser.end();
     }
 
+    // The sorts a run can come from, by what its lines show.
+    const SORTS = {
+        plain: 'the plain sort: every pass compares all N-1 pairs',
+        shrinking: 'the sort that stops each pass before the settled tail',
+        'early-exit': 'the sort that stops after a pass without exchange',
+        both: 'the sort that stops each pass before the settled tail and stops after a pass without exchange',
+    };
+
+    function sortKey(shrinking, earlyExit) {
+        if (shrinking && earlyExit) {
+            return 'both';
+        }
+        return shrinking ? 'shrinking' : earlyExit ? 'early-exit' : 'plain';
+    }
+
+    // Stage k of a report as data: its kind and, for a pass, its number.
+    function stageInfo(report, k) {
+        if (k === 0) {
+            return { kind: 'incoming', pass: null };
+        }
+        if (report.hasSorted && k === report.stageCount - 1) {
+            return { kind: 'sorted', pass: null };
+        }
+        return { kind: 'pass', pass: k - 1 };
+    }
+
+    // The first pass of a report without exchange, or null if none was read.
+    function firstQuietPass(report) {
+        const last = report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
+        for (let k = 1; k <= last; k++) {
+            if (report.swaps[k] === report.swaps[k - 1]) {
+                return k - 1;
+            }
+        }
+        return null;
+    }
+
+    // The compares each sort makes on a report's list, from its trace: all
+    // make the same exchanges, pass by pass. The early-stopping sorts end
+    // after the first pass without exchange, or after the last pass (N-2);
+    // null where the run stops before that is known.
+    function optimisedCompares(report) {
+        const passes = report.passes;
+        const quiet = firstQuietPass(report);
+        const lastPass = quiet !== null ? quiet : report.traceDone ? passes - 1 : null;
+        const early = lastPass === null ? null : (lastPass + 1) * passes;
+        return {
+            plain: passes * passes,
+            shrinking: (passes * (passes + 1)) / 2,
+            earlyExit: early,
+            both: lastPass === null ? null : early - (lastPass * (lastPass + 1)) / 2,
+            lastPass,
+        };
+    }
+
     // Stage k of a report: 0 is the incoming list, 1 … passes the lists after
     // pass 0 … passes-1, then the sorted list.
     function stageName(report, k) {
@@ -844,5 +997,18 @@
         return report.values.subarray(k * report.count, (k + 1) * report.count);
     }
 
-    return { MAX_N, PROGRAM_MAX_N, REPORTS, createParser, parseRun, parseStream, stageName, stageValues };
+    return {
+        MAX_N,
+        PROGRAM_MAX_N,
+        REPORTS,
+        SORTS,
+        createParser,
+        parseRun,
+        parseStream,
+        stageName,
+        stageInfo,
+        stageValues,
+        firstQuietPass,
+        optimisedCompares,
+    };
 });
