@@ -378,14 +378,14 @@ class Notes(unittest.TestCase):
     def setUpClass(cls):
         cls.tool = load_tool_module()
 
-    def rows(self, seconds, compares=None, worst_swaps=None, best_swaps=0):
+    def rows(self, seconds, compares=None, worst_swaps=None, random_swaps=None, best_swaps=0):
         """Rows for N = 1 to 2048 with the plain sort's counts unless given."""
         rows = []
         for n, time_taken in zip(doubling(2048), seconds):
             counts = compares(n) if compares else ((n - 1) ** 2,) * 3
             rows.append(self.tool.Row(
                 n, *counts, worst_swaps(n) if worst_swaps else n * (n - 1) // 2,
-                n * (n - 1) // 4, best_swaps, time_taken))
+                random_swaps(n) if random_swaps else n * (n - 1) // 4, best_swaps, time_taken))
         return rows
 
     # seconds: mostly start-up until the last runs, whose factor is the given one.
@@ -411,7 +411,7 @@ class Notes(unittest.TestCase):
           "compares = (N-1)^2 for every N; (N-1)^2 is not exactly a power of N, so its k "
           "comes out a few hundredths above 2",
           "worst swaps = N(N-1)/2 for every N",
-          "random swaps come to about N^2/4",
+          "random swaps at N = 2048 are 1.00 times N^2/4",
           "best swaps: 0 for every N"],
          ["differ", "The fit needs"]),
         ("both changes", {"seconds": (3.9,),
@@ -423,9 +423,9 @@ class Notes(unittest.TestCase):
           "comes out a few hundredths above 1"],
          ["same in all three", "random compares ="]),
         ("swaps off their formulas", {"seconds": (3.9,), "worst_swaps": lambda n: n * n,
-                                      "best_swaps": 1},
+                                      "random_swaps": lambda n: n * n // 3, "best_swaps": 1},
          [],
-         ["worst swaps =", "best swaps: 0"]),
+         ["worst swaps =", "random swaps at", "best swaps: 0"]),
     )
 
     def test_each_note_prints_only_when_the_figures_bear_it_out(self):
