@@ -184,10 +184,10 @@ private:
     // its user, is left to the blocking write, where the program sleeps.
     void waitForRoomInPipe(std::size_t size) {
 #if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
-        // A write fills new pages of the pipe with all but the last part of its
-        // text, which joins the partly filled page when that has room. With
-        // lines of one length, the bytes queued take about queued * linePages /
-        // size pages.
+        // A write puts its first (size modulo a page) bytes into the partly
+        // filled page when they fit there, and the rest into new pages. With
+        // lines of about one length, the bytes queued take about
+        // queued * linePages / size pages.
         constexpr std::size_t pageSize = 4096;
         const std::size_t pipePages = pipeCapacity / pageSize;
         const std::size_t linePages = (size + pageSize - 1) / pageSize;
@@ -266,7 +266,8 @@ public:
         }
     }
 
-    // The text of a value beyond the table is formatted into `scratch`.
+    // A reference, so that a list line is copied straight from the table; the
+    // text of a value beyond the table is formatted into `scratch`.
     [[nodiscard]] const ItemText& of(std::int32_t value) const {
         const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
         if (offset < table.size()) {
@@ -378,7 +379,8 @@ private:
 
 // Sorts a[0..N-1] into ascending order with an unoptimised bubble sort and
 // prints the run report. Counts are 64-bit, so they stay exact for every N.
-// The title comes by value, a copy of the caller's, as the routine is taught.
+// `title` is taken by value, as the routine's interface has it; it is only
+// printed.
 void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-param)
                 std::int32_t* a, std::int32_t N) {
     std::int64_t compareCount = 0;
