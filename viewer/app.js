@@ -1,4 +1,5 @@
-// The page: loads a run, then shows one stage of one report at a time.
+// The page: loads a run, then shows one stage of one report at a time, a stage
+// being either a pass or a single compare.
 (function () {
     'use strict';
 
@@ -19,21 +20,29 @@
         message: $('message'),
         view: $('view'),
         report: $('report'),
+        steps: $('steps'),
         stage: $('stage'),
         stageName: $('stage-name'),
         first: $('first'),
+        prevPass: $('prev-pass'),
         prev: $('prev'),
         play: $('play'),
         next: $('next'),
+        nextPass: $('next-pass'),
         last: $('last'),
         speed: $('speed'),
         chart: $('chart'),
         figuresTitle: $('figures-title'),
         counts: $('counts'),
+        addedTitle: $('added-title'),
         added: $('added'),
         refCompares: $('ref-compares'),
         refSwaps: $('ref-swaps'),
         totals: $('totals'),
+        optimised: $('optimised'),
+        optimisedList: $('optimised-list'),
+        optimisedNote: $('optimised-note'),
+        sortName: $('sort-name'),
         stageText: $('stage-text'),
         listText: $('list-text'),
     };
@@ -42,12 +51,15 @@
         run: null,
         report: null,
         range: { low: 0, high: 0 },
+        steps: 'passes', // or 'compares'
         stage: 0,
+        scratch: new Int32Array(0), // the list replayed up to a compare
         playing: false,
         frame: 0,
         lastTime: 0,
         carry: 0,
         load: 0, // bumped by every new load, so a stale one stops
+        stream: null, // the load being read
     };
 
     function setState(name) {
@@ -66,6 +78,10 @@
         return (bytes / 1e6).toFixed(1) + ' MB';
     }
 
+    function plural(count, word, words) {
+        return count + ' ' + (count === 1 ? word : words || word + 's');
+    }
+
     // Lets the page paint and take input between pieces of a long read. A
     // message is a new task; scheduler.yield() resumes ahead of painting and
     // left 133 ms without a frame while reading N = 3000, this 50 ms.
@@ -77,9 +93,10 @@
         });
     }
 
-    class Cancelled extends Error {}
-
-    async function load(blob, name) {
+    // A streamed load: begin with a name, push text in pieces of any size,
+    // end it. A file is read through these, and so is a run made in the page,
+    // so both are parsed alike. A new begin abandons the load before it.
+    function beginStream(name, bytes) {
         const token = ++state.load;
         pause();
         state.run = null;
@@ -89,40 +106,108 @@
         ui.chart.dataset.stage = '';
         say('');
         setState('loading');
-        const total = blob.size;
         ui.progress.value = 0;
         ui.progressText.textContent = 'Reading ' + name + ' …';
         ui.progressBox.hidden = false;
-        const start = performance.now();
-        let lastYield = start;
-        let result;
-        try {
-            result = await Parser.parseStream(blob.stream(), (bytes) => {
-                if (token !== state.load) {
-                    throw new Cancelled();
-                }
-                const now = performance.now();
-                if (now - lastYield < 16) {
-                    return null;
-                }
-                ui.progress.value = total > 0 ? bytes / total : 0;
-                ui.progressText.textContent = 'Reading ' + name + ': ' + size(bytes) + ' of ' + size(total);
-                lastYield = now;
-                return yieldToPage();
-            });
-        } catch (caught) {
-            result = { ok: false, error: { message: 'The run could not be read: ' + caught.message } };
-        }
-        if (token !== state.load) {
-            return;
-        }
-        const elapsed = performance.now() - start;
-        ui.progressBox.hidden = true;
-        document.documentElement.dataset.loadMs = elapsed.toFixed(0);
-        show(result, name, total, elapsed);
+        state.stream = {
+            token,
+            name,
+            parser: Parser.createParser(),
+            start: performance.now(),
+            bytes: bytes || 0,
+            characters: 0,
+        };
+        return token;
     }
 
-    function show(result, name, bytes, elapsed) {
+    // Returns false once more text cannot change the outcome.
+    function pushText(text) {
+        const stream = state.stream;
+        if (!stream || stream.parser.done) {
+            return false;
+        }
+        stream.characters += text.length;
+        stream.parser.push(text);
+        return !stream.parser.done;
+    }
+
+    // `outcome` is 'complete', or 'stopped' for a run ended before its end.
+    function endStream(outcome) {
+        const stream = state.stream;
+        if (!stream) {
+            return null;
+        }
+        state.stream = null;
+        const result = stream.parser.end();
+        const elapsed = performance.now() - stream.start;
+        ui.progressBox.hidden = true;
+        document.documentElement.dataset.loadMs = elapsed.toFixed(0);
+        show(result, stream.name, stream.bytes || stream.characters, elapsed, outcome === 'stopped');
+        return result;
+    }
+
+    // The same as a handle that stops working once another load begins.
+    function startStream(name, bytes) {
+        const token = beginStream(name, bytes);
+        const current = () => state.stream && state.stream.token === token;
+        return {
+            push: (text) => current() && pushText(String(text)),
+            end: (outcome) => (current() ? endStream(outcome) : null),
+        };
+    }
+
+    async function load(blob, name) {
+        const token = beginStream(name, blob.size);
+        const stale = () => token !== state.load;
+        const total = blob.size;
+        const decoder = new TextDecoder('utf-8');
+        let reader = null;
+        let bytes = 0;
+        let lastYield = performance.now();
+        try {
+            reader = blob.stream().getReader();
+            for (;;) {
+                const { value, done } = await reader.read();
+                if (stale()) {
+                    reader.cancel().catch(() => {});
+                    return;
+                }
+                if (done) {
+                    pushText(decoder.decode());
+                    break;
+                }
+                bytes += value.byteLength;
+                if (!pushText(decoder.decode(value, { stream: true }))) {
+                    reader.cancel().catch(() => {});
+                    break; // a line did not fit: the rest cannot change that
+                }
+                const now = performance.now();
+                if (now - lastYield >= 16) {
+                    ui.progress.value = total > 0 ? bytes / total : 0;
+                    ui.progressText.textContent = 'Reading ' + name + ': ' + size(bytes) + ' of ' + size(total);
+                    await yieldToPage();
+                    lastYield = performance.now();
+                    if (stale()) {
+                        reader.cancel().catch(() => {});
+                        return;
+                    }
+                }
+            }
+        } catch (caught) {
+            if (stale()) {
+                return;
+            }
+            const line = state.stream.parser.lineNumber;
+            state.stream = null;
+            ui.progressBox.hidden = true;
+            say(name + ': the file could not be read after line ' + line + ' (' + (caught && caught.message ? caught.message : String(caught)) + ')', 'error');
+            setState('error');
+            return;
+        }
+        endStream('complete');
+    }
+
+    function show(result, name, bytes, elapsed, stopped) {
         if (!result.ok) {
             say(name + ': ' + result.error.message, 'error');
             setState('error');
@@ -135,9 +220,13 @@
             return;
         }
         state.run = run;
+        state.scratch = new Int32Array(run.count);
         let text = name + ': N = ' + run.n + ', ' + size(bytes) + ', read in ' + formatTime(elapsed) + '.';
+        if (run.sort !== 'plain') {
+            text += ' Made by ' + Parser.SORTS[run.sort] + '.';
+        }
         if (run.stop) {
-            text += ' ' + run.stop.message + '. Shown are the complete passes: ' +
+            text += (stopped ? ' The run was stopped. ' : ' ') + run.stop.message + '. Shown are the complete passes: ' +
                 run.reports.map((r) => r.title + ' ' + describePasses(r)).join('; ') + '.';
         }
         say(text, run.stop ? 'warning' : 'info');
@@ -150,6 +239,8 @@
         }
         ui.refCompares.textContent = run.reference.minusOneSquared;
         ui.refSwaps.textContent = run.reference.half;
+        ui.sortName.textContent = 'This run: ' + Parser.SORTS[run.sort] + '.';
+        ui.optimised.dataset.sort = run.sort;
         ui.view.hidden = false;
         chooseReport(run.reports[0].key, 0);
         setState('ready');
@@ -161,8 +252,8 @@
 
     function describePasses(report) {
         const done = report.passesDone;
-        if (done === report.passes) {
-            return report.passes === 1 ? 'its one pass' : 'all ' + report.passes + ' passes';
+        if (report.traceDone) {
+            return done === 1 ? 'its one pass' : 'all ' + done + ' passes';
         }
         if (done === 0) {
             return 'only the incoming list';
@@ -189,12 +280,65 @@
             }
         }
         state.range = { low, high };
-        ui.stage.max = String(report.stageCount - 1);
         ui.figuresTitle.textContent = report.title + ' N = ' + report.n;
         ui.totals.textContent = report.summary
             ? 'compares = ' + report.summary.compares + ', swaps = ' + report.summary.swaps
             : 'not in this run: it stops before the end of this report';
+        showOptimised(report);
+        ui.stage.max = String(lastStage());
         goTo(stage);
+    }
+
+    // Stages of a report in compare steps: 0 the incoming list, then one a
+    // compare; the compares before stage s of the passes are compares[s].
+    function lastPassStage(report) {
+        return report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
+    }
+
+    function comparesInAll(report) {
+        return report.compares[lastPassStage(report)];
+    }
+
+    function lastStage() {
+        const report = state.report;
+        return state.steps === 'passes' ? report.stageCount - 1 : comparesInAll(report);
+    }
+
+    // The pass stage after the last pass a compare stage completes.
+    function passStageOf(report, k) {
+        let s = lastPassStage(report);
+        while (s > 0 && report.compares[s] > k) {
+            s--;
+        }
+        return s;
+    }
+
+    function compareStageOf(report, s) {
+        return report.compares[s];
+    }
+
+    function setSteps(kind) {
+        const report = state.report;
+        const changed = kind !== state.steps;
+        let stage = state.stage;
+        if (report && changed) {
+            stage = kind === 'compares' ? compareStageOf(report, state.stage) : passStageOf(report, state.stage);
+        }
+        state.steps = kind;
+        ui.steps.value = kind;
+        document.body.dataset.steps = kind;
+        nameSpeeds();
+        if (report) {
+            ui.stage.max = String(lastStage());
+            goTo(stage);
+        }
+    }
+
+    function nameSpeeds() {
+        const unit = state.steps === 'compares' ? 'compare' : 'stage';
+        for (const option of ui.speed.options) {
+            option.textContent = plural(Number(option.value), unit) + ' a second';
+        }
     }
 
     function goTo(stage) {
@@ -202,65 +346,207 @@
         if (!report) {
             return;
         }
-        state.stage = Math.max(0, Math.min(report.stageCount - 1, Math.round(stage) || 0));
+        state.stage = Math.max(0, Math.min(lastStage(), Math.round(stage) || 0));
         render();
     }
 
-    function stageWords(report, k) {
-        const name = Parser.stageName(report, k);
-        if (name === 'incoming') {
+    // Compare stage k (k ≥ 1) replayed from the list before its pass: the
+    // pass, the pair, whether it was exchanged, and the counts after it.
+    function replayCompare(report, k) {
+        let s = 0;
+        while (report.compares[s + 1] < k) {
+            s++;
+        }
+        const count = report.count;
+        const list = state.scratch;
+        list.set(Parser.stageValues(report, s));
+        const j = k - report.compares[s] - 1;
+        let exchanges = 0;
+        for (let t = 0; t < j; t++) {
+            if (list[t] > list[t + 1]) {
+                const left = list[t];
+                list[t] = list[t + 1];
+                list[t + 1] = left;
+                exchanges++;
+            }
+        }
+        const left = list[j];
+        const right = list[j + 1];
+        const exchanged = left > right;
+        if (exchanged) {
+            list[j] = right;
+            list[j + 1] = left;
+            exchanges++;
+        }
+        return {
+            pass: s,
+            j,
+            left,
+            right,
+            exchanged,
+            inPass: report.compares[s + 1] - report.compares[s],
+            // The pass has brought its largest value to place N-1-i once it
+            // compared the pair before it.
+            settledFrom: j >= count - 2 - s ? count - 1 - s : count - s,
+            swaps: report.swaps[s] + exchanges,
+        };
+    }
+
+    function passWords(report, info) {
+        if (info.kind === 'incoming') {
             return 'the incoming list';
         }
-        if (name === 'sorted') {
+        if (info.kind === 'sorted') {
             return 'the sorted list';
         }
-        return 'after pass ' + name + ' (of passes 0 to ' + (report.passes - 1) + ')';
+        return 'after pass ' + info.pass + ' (of passes 0 to ' + (report.passesDone - 1) + ')';
     }
 
     function render() {
-        const report = state.report;
+        if (state.steps === 'compares' && state.stage > 0) {
+            renderCompare();
+        } else {
+            renderPass();
+        }
         const k = state.stage;
+        ui.stage.value = String(k);
+        const atStart = k === 0;
+        const atEnd = k === lastStage();
+        ui.first.disabled = atStart;
+        ui.prev.disabled = atStart;
+        ui.prevPass.disabled = atStart;
+        ui.next.disabled = atEnd;
+        ui.nextPass.disabled = atEnd;
+        ui.last.disabled = atEnd;
+    }
+
+    // A pass stage, or stage 0 of compare steps, which is the incoming list.
+    function renderPass() {
+        const report = state.report;
+        const k = state.steps === 'passes' ? state.stage : 0;
         const count = report.count;
         const values = Parser.stageValues(report, k);
         const previous = k > 0 ? Parser.stageValues(report, k - 1) : null;
-        const name = Parser.stageName(report, k);
+        const info = Parser.stageInfo(report, k);
         let settledFrom = count;
-        if (name === 'sorted') {
+        if (info.kind === 'sorted') {
             settledFrom = 0;
-        } else if (name !== 'incoming') {
-            settledFrom = count - (Number(name) + 1);
+        } else if (info.kind === 'pass') {
+            settledFrom = count - (info.pass + 1);
         }
-        Chart.drawStage(ui.chart, values, previous, settledFrom, state.range.low, state.range.high);
+        Chart.drawStage(ui.chart, values, previous, settledFrom, state.range.low, state.range.high, null);
 
-        const list = values.join(', ');
+        const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
         ui.chart.dataset.values = values.join(',');
-        ui.chart.dataset.stage = name;
-        ui.chart.setAttribute('aria-label', report.title + ' ' + stageWords(report, k) + ': ' + (count === 0 ? 'no values' : count + ' bars'));
+        ui.chart.dataset.stage = state.steps === 'passes' ? Parser.stageName(report, k) : '0';
+        ui.chart.dataset.compare = '';
+        ui.chart.dataset.exchanged = '';
+        ui.chart.setAttribute('aria-label', report.title + ' ' + words + ': ' + (count === 0 ? 'no values' : count + ' bars'));
 
         const compares = report.compares[k];
         const swaps = report.swaps[k];
+        showCounts(compares, swaps);
+        ui.addedTitle.textContent = 'This pass added';
+        if (info.kind === 'incoming') {
+            ui.added.textContent = 'nothing yet: the list before the first pass';
+        } else if (info.kind === 'sorted') {
+            ui.added.textContent = 'nothing: the sorted list is the list after the last pass';
+        } else {
+            const made = compares - report.compares[k - 1];
+            const exchanges = swaps - report.swaps[k - 1];
+            ui.added.textContent = (made === count - 1 ? 'N-1 = ' : 'N-1-' + info.pass + ' = ') + made + ' compares and ' +
+                plural(exchanges, 'exchange');
+        }
+        ui.optimisedNote.textContent = info.kind === 'pass' ? earlyStopNote(report, info.pass) : '';
+
+        ui.stageName.textContent = words;
+        ui.stageText.textContent = report.title + ' ' + words + ': compares = ' + compares + ', swaps = ' + swaps;
+        ui.listText.value = values.join(', ');
+    }
+
+    function renderCompare() {
+        const report = state.report;
+        const k = state.stage;
+        const count = report.count;
+        const step = replayCompare(report, k);
+        const values = state.scratch;
+        // The sort that stops at the settled tail compares only j < N-1-i.
+        const skipped = step.j >= count - 1 - step.pass;
+        Chart.drawStage(ui.chart, values, null, step.settledFrom, state.range.low, state.range.high, { at: step.j, skipped });
+
+        const first = step.j + 1; // places counted from 1 on the page
+        const what = 'compare ' + step.left + ' and ' + step.right + ' at places ' + first + ' and ' + (first + 1) + ': ' +
+            (step.exchanged ? step.left + ' > ' + step.right + ', exchanged' : 'not greater: left as they are');
+        const words = 'pass ' + step.pass + ', compare ' + first + ' of ' + step.inPass;
+        ui.chart.dataset.values = values.join(',');
+        ui.chart.dataset.stage = String(k);
+        ui.chart.dataset.compare = String(step.j);
+        ui.chart.dataset.exchanged = String(step.exchanged);
+        ui.chart.setAttribute('aria-label', report.title + ' ' + words + ', ' + what);
+
+        showCounts(k, step.swaps);
+        ui.addedTitle.textContent = 'This compare';
+        ui.added.textContent = what;
+        const notes = [];
+        if (skipped) {
+            notes.push('The sort that stops each pass before the settled tail skips this compare: places ' + first +
+                ' and ' + (first + 1) + ' are already settled.');
+        }
+        const quiet = earlyStopNote(report, step.pass);
+        if (quiet) {
+            notes.push(quiet);
+        }
+        ui.optimisedNote.textContent = notes.join(' ');
+
+        ui.stageName.textContent = words;
+        ui.stageText.textContent = report.title + ' ' + words + ': ' + what + '; compares = ' + k + ', swaps = ' + step.swaps;
+        ui.listText.value = values.join(', ');
+    }
+
+    function showCounts(compares, swaps) {
         ui.counts.textContent = 'compares = ' + compares + ', swaps = ' + swaps;
         ui.counts.dataset.compares = String(compares);
         ui.counts.dataset.swaps = String(swaps);
-        if (name === 'incoming') {
-            ui.added.textContent = 'nothing yet: the list before the first pass';
-        } else if (name === 'sorted') {
-            ui.added.textContent = 'nothing: the sorted list is the list after the last pass';
-        } else {
-            const exchanges = swaps - report.swaps[k - 1];
-            ui.added.textContent = 'N-1 = ' + (count - 1) + ' compares and ' + exchanges + (exchanges === 1 ? ' exchange' : ' exchanges');
-        }
+    }
 
-        ui.stage.value = String(k);
-        ui.stageName.textContent = stageWords(report, k);
-        ui.stageText.textContent = report.title + ' ' + stageWords(report, k) + ': compares = ' + compares + ', swaps = ' + swaps;
-        ui.listText.value = list;
-        const atStart = k === 0;
-        const atEnd = k === report.stageCount - 1;
-        ui.first.disabled = atStart;
-        ui.prev.disabled = atStart;
-        ui.next.disabled = atEnd;
-        ui.last.disabled = atEnd;
+    // Said at the first pass without exchange, where a sort that stops after
+    // such a pass ends.
+    function earlyStopNote(report, pass) {
+        if (pass !== Parser.firstQuietPass(report)) {
+            return '';
+        }
+        const after = report.passes - 1 - pass;
+        const text = 'Pass ' + pass + ' makes no exchange: the sort that stops after a pass without exchange ends with it.';
+        if (after === 0) {
+            return text + ' It is the last pass anyway.';
+        }
+        return text + ' The plain sort still makes ' + plural(after, 'pass', 'passes') + ' and ' +
+            plural(after * (report.count - 1), 'compare') + ' after it.';
+    }
+
+    function showOptimised(report) {
+        const totals = Parser.optimisedCompares(report);
+        const known = (value) => (value === null ? '' : String(value));
+        ui.optimised.dataset.plain = String(totals.plain);
+        ui.optimised.dataset.shrinking = String(totals.shrinking);
+        ui.optimised.dataset.earlyExit = known(totals.earlyExit);
+        ui.optimised.dataset.both = known(totals.both);
+        const fewer = (value) => (value === null
+            ? 'not known: the run stops before a pass without exchange or the last pass'
+            : value + ' compares' + (value < totals.plain ? ', ' + (totals.plain - value) + ' fewer' : ''));
+        const where = totals.lastPass === null || totals.lastPass < 0 ? '' : ' (it ends after pass ' + totals.lastPass + ')';
+        const rows = [
+            ['every pass compares all N-1 pairs: (N-1)² = ', totals.plain + ' compares'],
+            ['each pass stops before the settled tail: N(N-1)/2 = ', fewer(totals.shrinking)],
+            ['it stops after the first pass without exchange' + where + ': ', fewer(totals.earlyExit)],
+            ['both: ', fewer(totals.both)],
+        ];
+        ui.optimisedList.textContent = '';
+        for (const [label, value] of rows) {
+            const item = document.createElement('li');
+            item.textContent = label + value;
+            ui.optimisedList.append(item);
+        }
     }
 
     function step(by) {
@@ -268,12 +554,34 @@
         goTo(state.stage + by);
     }
 
-    function play() {
+    // A whole pass on or back in compare steps: to the end of the pass the
+    // stage is in, or back to the end of the pass before. One stage in pass
+    // steps.
+    function jumpPass(direction) {
+        pause();
         const report = state.report;
-        if (!report || report.stageCount < 2) {
+        if (!report) {
             return;
         }
-        if (state.stage >= report.stageCount - 1) {
+        if (state.steps === 'passes') {
+            goTo(state.stage + direction);
+            return;
+        }
+        const s = passStageOf(report, state.stage);
+        if (direction > 0) {
+            goTo(compareStageOf(report, Math.min(s + 1, lastPassStage(report))));
+        } else {
+            const atEnd = compareStageOf(report, s) === state.stage;
+            goTo(compareStageOf(report, atEnd ? Math.max(s - 1, 0) : s));
+        }
+    }
+
+    function play() {
+        const report = state.report;
+        if (!report || lastStage() < 1) {
+            return;
+        }
+        if (state.stage >= lastStage()) {
             goTo(0);
         }
         state.playing = true;
@@ -315,7 +623,7 @@
             state.carry -= steps;
             goTo(state.stage + steps);
         }
-        if (state.stage >= state.report.stageCount - 1) {
+        if (state.stage >= lastStage()) {
             pause();
             return;
         }
@@ -330,48 +638,44 @@
         }
     }
 
-    // Keys for the whole page, except where the focused control has a use
-    // for them itself: the slider steps on arrows, a button takes space.
+    // Keys for the whole page when the focus is on nothing or on a button; a
+    // text field, a select and the slider keep their keys for themselves.
     function onKey(event) {
         if (!state.report || event.altKey || event.ctrlKey || event.metaKey) {
             return;
         }
         const target = event.target;
         const tag = target && target.tagName;
-        if (tag === 'TEXTAREA' || tag === 'SELECT' || (target && target.isContentEditable)) {
+        if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || (target && target.isContentEditable)) {
             return;
         }
-        if (tag === 'INPUT' && target.type !== 'range') {
+        const moves = {
+            ArrowRight: () => step(1),
+            ArrowLeft: () => step(-1),
+            PageDown: () => jumpPass(1),
+            PageUp: () => jumpPass(-1),
+            Home: () => step(-state.stage),
+            End: () => step(lastStage()),
+            ' ': togglePlay,
+        };
+        const move = moves[event.key];
+        if (!move) {
             return;
         }
-        const onSlider = tag === 'INPUT';
-        switch (event.key) {
-            case 'ArrowRight':
-            case 'ArrowLeft':
-            case 'Home':
-            case 'End':
-                if (onSlider) {
-                    return; // the slider moves itself and reports it
-                }
-                event.preventDefault();
-                if (event.key === 'ArrowRight') {
-                    step(1);
-                } else if (event.key === 'ArrowLeft') {
-                    step(-1);
-                } else if (event.key === 'Home') {
-                    step(-state.stage);
-                } else {
-                    step(state.report.stageCount);
-                }
-                return;
-            case ' ':
-                if (tag === 'BUTTON') {
-                    return;
-                }
-                event.preventDefault();
-                togglePlay();
-                return;
-            default:
+        // On a button, space would also click it.
+        event.preventDefault();
+        if (event.key === ' ' && event.repeat) {
+            return; // a held space would toggle on and off
+        }
+        move();
+    }
+
+    // A button clicks on the release of space unless the key's press and
+    // release are both taken.
+    function onKeyUp(event) {
+        const tag = event.target && event.target.tagName;
+        if (event.key === ' ' && tag === 'BUTTON' && state.report) {
+            event.preventDefault();
         }
     }
 
@@ -396,6 +700,7 @@
     });
     ui.cancel.addEventListener('click', () => {
         state.load++;
+        state.stream = null;
         ui.progressBox.hidden = true;
         say('Stopped reading.', 'info');
         setState('idle');
@@ -430,16 +735,23 @@
         pause();
         chooseReport(ui.report.value, state.stage);
     });
+    ui.steps.addEventListener('change', () => {
+        pause();
+        setSteps(ui.steps.value === 'compares' ? 'compares' : 'passes');
+    });
     ui.stage.addEventListener('input', () => {
         pause();
         goTo(Number(ui.stage.value));
     });
     ui.first.addEventListener('click', () => step(-state.stage));
+    ui.prevPass.addEventListener('click', () => jumpPass(-1));
     ui.prev.addEventListener('click', () => step(-1));
     ui.next.addEventListener('click', () => step(1));
-    ui.last.addEventListener('click', () => step(state.report ? state.report.stageCount : 0));
+    ui.nextPass.addEventListener('click', () => jumpPass(1));
+    ui.last.addEventListener('click', () => step(state.report ? lastStage() : 0));
     ui.play.addEventListener('click', togglePlay);
     document.addEventListener('keydown', onKey);
+    document.addEventListener('keyup', onKeyUp);
 
     if (typeof ResizeObserver === 'function') {
         new ResizeObserver(() => {
@@ -449,5 +761,7 @@
         }).observe(ui.chart);
     }
 
+    setSteps(ui.steps.value === 'compares' ? 'compares' : 'passes');
+    globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream };
     setState('idle');
 })();

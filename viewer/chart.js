@@ -14,6 +14,8 @@
             changed: read('--bar-changed', '#e07b00'),
             settled: read('--bar-settled', '#2e8b57'),
             settledBand: read('--band-settled', '#e2f2e7'),
+            compared: read('--bar-compared', '#c2185b'),
+            outline: read('--pair-outline', '#1d2330'),
             axis: read('--chart-axis', '#888888'),
         };
     }
@@ -32,8 +34,9 @@
     // `values` the stage's list, `previous` the stage before it (or null),
     // `settledFrom` the first place of the settled tail, `low` and `high` the
     // range of values over the whole report, so that the scale stays put from
-    // stage to stage.
-    function drawStage(canvas, values, previous, settledFrom, low, high) {
+    // stage to stage; `mark` ({ at }, or null) the pair at places at and at+1
+    // just compared, drawn in its own colour inside an outline.
+    function drawStage(canvas, values, previous, settledFrom, low, high, mark) {
         fitCanvas(canvas);
         const context = canvas.getContext('2d');
         const colours = palette(canvas);
@@ -63,13 +66,18 @@
         const columns = Math.min(count, width);
         const highs = new Float64Array(columns).fill(-Infinity);
         const lows = new Float64Array(columns).fill(Infinity);
-        const kinds = new Uint8Array(columns); // 0 plain, 1 settled, 2 changed
+        // The larger kind wins a column: 0 plain, 1 settled, 2 changed, 3 compared.
+        const kinds = new Uint8Array(columns);
+        const pairFrom = mark ? mark.at : -1;
         for (let k = 0; k < count; k++) {
             const value = values[k];
             const column = Math.floor((k * columns) / count);
             let kind = k >= settledFrom ? 1 : 0;
             if (previous && previous[k] !== value) {
                 kind = 2;
+            }
+            if (k === pairFrom || k === pairFrom + 1) {
+                kind = 3;
             }
             kinds[column] = Math.max(kinds[column], kind);
             highs[column] = Math.max(highs[column], value);
@@ -84,8 +92,8 @@
             context.fillStyle = colours.settledBand;
             context.fillRect(from, 0, width - from, height);
         }
-        const fills = [colours.plain, colours.settled, colours.changed];
-        for (let kind = 0; kind < 3; kind++) {
+        const fills = [colours.plain, colours.settled, colours.changed, colours.compared];
+        for (let kind = 0; kind < fills.length; kind++) {
             context.fillStyle = fills[kind];
             for (let c = 0; c < columns; c++) {
                 if (kinds[c] !== kind) {
@@ -104,6 +112,23 @@
             context.fillStyle = colours.axis;
             context.fillRect(0, Math.round(zeroY), width, 1);
         }
+        if (mark) {
+            drawOutline(context, colours.outline, Math.floor((pairFrom * columns) / count),
+                Math.floor(((pairFrom + 1) * columns) / count), slot, height);
+        }
+    }
+
+    // A frame around the columns of the pair, so that the pair stands out
+    // without telling it by its colour alone.
+    function drawOutline(context, colour, fromColumn, toColumn, slot, height) {
+        const line = Math.max(2, Math.round(2 * (root.devicePixelRatio || 1)));
+        const left = Math.max(0, Math.round(fromColumn * slot) - line);
+        const right = Math.round((toColumn + 1) * slot) + line;
+        context.fillStyle = colour;
+        context.fillRect(left, 0, right - left, line);
+        context.fillRect(left, height - line, right - left, line);
+        context.fillRect(left, 0, line, height);
+        context.fillRect(right - line, 0, line, height);
     }
 
     root.Chart = { drawStage };
