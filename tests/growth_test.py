@@ -343,11 +343,12 @@ class Compare(unittest.TestCase):
         self.assertIn("worst compares = N(N-1)/2 for every N", notes)
 
     def test_csv_with_and_without_compare(self):
-        given = os.path.relpath(VARIANTS["tail"])
+        # The second program named as a bare file name in the current folder.
+        folder, given = os.path.split(VARIANTS["tail"])
         for compare in (False, True):
             with self.subTest(compare=compare):
                 args = ["--csv", "--max", "8"] + (["--compare", given] if compare else [])
-                result = run_tool(*args, program=PROGRAM)
+                result = run_tool(*args, program=PROGRAM, cwd=folder)
                 self.assertEqual((result.status, result.err), (0, ""), result)
                 header = ("program," if compare else "") + CSV_HEADER
                 rows = csv_rows(result.out, header)

@@ -69,8 +69,8 @@ void sortAndReport(const char* title, List list) {
             }
             exchanged = FLAG_OF_LAST_PAIR ? swap : exchanged || swap;
         }
-        std::cout << "End of Pass #" << pass << ": compares =" << compares
-                  << ", swaps = " << swaps << '\n';
+        std::cout << "End of Pass #" << pass << ": compares =" << compares << ", swaps = " << swaps
+                  << '\n';
         if (EARLY_EXIT && !exchanged) {
             break;
         }
