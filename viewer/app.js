@@ -441,6 +441,7 @@
         ui.chart.dataset.stage = state.steps === 'passes' ? Parser.stageName(report, k) : '0';
         ui.chart.dataset.compare = '';
         ui.chart.dataset.exchanged = '';
+        ui.chart.dataset.skipped = '';
         ui.chart.setAttribute('aria-label', report.title + ' ' + words + ': ' + (count === 0 ? 'no values' : count + ' bars'));
 
         const compares = report.compares[k];
@@ -482,6 +483,7 @@
         ui.chart.dataset.stage = String(k);
         ui.chart.dataset.compare = String(step.j);
         ui.chart.dataset.exchanged = String(step.exchanged);
+        ui.chart.dataset.skipped = String(skipped);
         ui.chart.setAttribute('aria-label', report.title + ' ' + words + ', ' + what);
 
         showCounts(k, step.swaps);

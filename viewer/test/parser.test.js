@@ -22,6 +22,10 @@ function run(n) {
     return runs.get(n);
 }
 
+// A run of N = 16 kept in test/data, so that its random report is the same
+// every time.
+const run16 = support.dataRun('run-16.txt');
+
 // Lines of N = 16, numbered from 1, as the program lays them out:
 // 1-8 banner and reference block, 9 empty, then 29 lines a report:
 // worst 10-38 (title 11, incoming 14, passes 15-29, sorted 32, compares 35),
@@ -89,12 +93,29 @@ test('whole runs: every stage and count as the program printed them', async (t) 
     }
 });
 
-test('a run read in pieces of any size gives the same run, CRLF line ends too', async () => {
+test('runs of the program pass every check, each pass replayed', async (t) => {
+    for (const n of [1, 2, 40, 1000]) {
+        await t.test('N = ' + n, () => {
+            const result = parseRun(run(n));
+            assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+            assert.equal(result.run.complete, true);
+            assert.equal(result.run.sort, 'plain');
+            assert.deepEqual(result.run.reports.map((r) => r.passesDone), [0, 1, 2].map(() => Math.max(n - 1, 0)));
+        });
+    }
+});
+
+test('a run read in pieces of any size gives the same run, CRLF line ends and lost trailing blanks too', async () => {
     const text = run(16);
     const whole = parseRun(text).run;
+    // Copied from a terminal, the list lines lose the blank after their last ",".
+    const stripped = text.replace(/ +$/gm, '');
+    assert.notEqual(stripped, text);
     const inputs = [
         ['LF', Buffer.from(text)],
         ['CRLF', Buffer.from(text.replace(/\n/g, '\r\n'))],
+        ['no trailing blanks', Buffer.from(stripped)],
+        ['no trailing blanks, CRLF', Buffer.from(stripped.replace(/\n/g, '\r\n'))],
     ];
     for (const [ends, bytes] of inputs) {
         for (const size of [1, 7, 64, 100000]) {
@@ -118,13 +139,13 @@ test('a run read in pieces of any size gives the same run, CRLF line ends too', 
 });
 
 test('a run cut short keeps its complete passes and says where it stops', async (t) => {
-    const text = run(16);
+    const text = run16;
     const cases = [
         { name: 'inside the reference block', cut: lineStart(text, 5) + 3, line: 5, reports: 0 },
-        { name: 'right after a trace line', cut: lineStart(text, 50), line: 50, reports: 2, passes: 6 },
-        { name: 'inside a trace line\'s list', cut: lineStart(text, 49) + 30, line: 49, reports: 2, passes: 5 },
+        { name: 'right after a trace line', cut: lineStart(text, 50), line: 50, reports: 2, passes: 6, due: 'pass #6 of the Random Case: report' },
+        { name: 'inside a trace line\'s list', cut: lineStart(text, 49) + 30, line: 49, reports: 2, passes: 5, due: 'pass #5 of the Random Case: report' },
         // "swaps = 75" cut to "swaps = 7" still looks like a whole line.
-        { name: 'inside the last count of a trace line', cut: lineStart(text, 21) - 2, line: 20, reports: 1, passes: 5 },
+        { name: 'inside the last count of a trace line', cut: lineStart(text, 21) - 2, line: 20, reports: 1, passes: 5, due: 'pass #5 of the worst Case: report' },
         { name: 'between two reports', cut: lineStart(text, 39), line: 39, reports: 1, passes: 15 },
         { name: 'inside the last line', cut: text.length - 2, line: 96, reports: 3, passes: 15 },
     ];
@@ -136,6 +157,9 @@ test('a run cut short keeps its complete passes and says where it stops', async 
             assert.equal(parsed.complete, false);
             assert.equal(parsed.stop.line, c.line);
             assert.match(parsed.stop.message, new RegExp('^The run stops at line ' + c.line + '\\b'));
+            if (c.due) {
+                assert.ok(parsed.stop.message.includes(', where the line of ' + c.due + ' was due'), parsed.stop.message);
+            }
             assert.equal(parsed.reports.length, c.reports);
             if (c.reports > 0) {
                 const report = parsed.reports[c.reports - 1];
@@ -153,7 +177,7 @@ test('a run cut short keeps its complete passes and says where it stops', async 
 });
 
 test('an altered run: the first line that does not fit, and what was expected', async (t) => {
-    const text = run(16);
+    const text = run16;
     const lines = text.split('\n');
     // Each change is made to one line, numbered from 1.
     const edit = (line, change) => {
@@ -175,6 +199,19 @@ test('an altered run: the first line that does not fit, and what was expected', 
         { name: 'reports out of order', text: edit(40, () => 'Best Case:'), line: 40, says: 'the title "Random Case:"' },
         { name: 'text after the end', text: text + 'one more line\n', line: 97, says: 'the end of the run' },
         { name: 'the banner missing', text: lines.slice(1).join('\n'), line: 1, says: 'the banner "N? Bubble Sort Optimizations"' },
+        { name: 'a wrong number of elements', text: edit(34, () => 'Number of elements (N) = 15'), line: 34, says: 'expected "Number of elements (N) = 16"' },
+        { name: 'a value with a leading zero', text: edit(44, (l) => l.replace(': 4, 8, ', ': 04, 8, ')), line: 44, says: 'expected the line "End of Pass #0: "' },
+        { name: 'a count with a leading zero', text: edit(44, (l) => l.replace('compares =15', 'compares =015')), line: 44, says: 'expected the line "End of Pass #0: "' },
+        { name: 'N with a leading zero', text: edit(3, () => 'Reference Values for N = 016'), line: 3, says: '"Reference Values for N = " and N' },
+        // The counts fit; the list is not what one pass makes of the one before.
+        { name: 'two values of a trace line exchanged', text: edit(47, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), line: 47,
+            says: 'expected the list of pass #3 to be what one pass makes of the list before it, which has 6 at place 4' },
+        { name: 'a trace line\'s list one place shifted', text: edit(17, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')), line: 17,
+            says: 'which has 13 at place 1' },
+        { name: 'swaps one too many', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')), line: 50,
+            says: 'expected swaps = 43: pass #6 makes 1 exchange on the list before it' },
+        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: 58,
+            says: 'which has 3 at place 1' },
     ];
     for (const c of cases) {
         await t.test(c.name, () => {
@@ -257,7 +294,100 @@ test('damaged runs never throw and always name a line', () => {
     }
 });
 
+test('runs of the optimised sorts are read as that sort, with its checks', async (t) => {
+    for (const [name, base] of [['N = 8', support.dataRun('run-8.txt')], ['N = 16', run16]]) {
+        for (const sort of ['shrinking', 'early-exit', 'both']) {
+            await t.test(name + ', ' + sort, () => {
+                const text = support.remakeRun(base, sort);
+                const result = parseRun(text);
+                assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+                assert.equal(result.run.sort, sort);
+                assert.equal(result.run.complete, true);
+                for (const report of result.run.reports) {
+                    const model = support.modelSort(support.incomingList(base, report.title), sort);
+                    assert.equal(report.passesDone, model.passes.length, report.title);
+                    assert.deepEqual(report.summary, { compares: model.compares, swaps: model.swaps }, report.title);
+                }
+            });
+        }
+    }
+    await t.test('N = 2: one pass, which every sort makes alike, is the plain sort', () => {
+        const result = parseRun(support.remakeRun(run(2), 'both'));
+        assert.equal(result.run.sort, 'plain');
+    });
+});
+
+test('a run that follows none of the sorts: the line where it stops following', async (t) => {
+    const lines = (text) => text.split('\n');
+    const plain = lines(run16);
+    const shrinking = lines(support.remakeRun(run16, 'shrinking'));
+    const early = lines(support.remakeRun(run16, 'early-exit'));
+    const bestAt = (all) => all.indexOf('Best Case:') - 1;
+    const randomAt = (all) => all.indexOf('Random Case:') - 1;
+    const cases = [
+        {
+            name: 'passes that stop at the settled tail, then passes that do not',
+            text: shrinking.slice(0, randomAt(shrinking)).concat(plain.slice(randomAt(plain))),
+            line: 45,
+            says: 'expected compares =29: in this run pass #1 stops before the settled tail and makes N-1-1 = 14 compares',
+        },
+        {
+            name: 'a report that stops after a pass without exchange, then one that goes on',
+            text: early.slice(0, bestAt(early)).concat(plain.slice(bestAt(plain))),
+            line: bestAt(early) + 7,
+            says: 'expected an empty line after pass #0: the sort of this run stops after a pass without exchange',
+        },
+        {
+            name: 'a report that goes on after a pass without exchange, then one that stops',
+            text: plain.slice(0, bestAt(plain)).concat(early.slice(bestAt(early))),
+            line: bestAt(plain) + 7,
+            says: 'expected the line "End of Pass #1: "',
+        },
+        {
+            name: 'the passes end after a pass with exchanges',
+            text: plain.slice(0, 49).concat(plain.slice(58)),
+            line: 50,
+            says: 'expected the line "End of Pass #6: "',
+        },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text.join('\n'));
+            assert.equal(result.ok, false, 'taken as a run');
+            assert.equal(result.error.line, c.line, result.error.message);
+            assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
+            assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+test('the compares of the optimised sorts, from a report\'s own trace', () => {
+    for (const base of [support.dataRun('run-8.txt'), run16, run(40)]) {
+        const parsed = parseRun(base).run;
+        for (const report of parsed.reports) {
+            const incoming = support.incomingList(base, report.title);
+            const totals = RunParser.optimisedCompares(report);
+            assert.deepEqual(
+                { plain: totals.plain, shrinking: totals.shrinking, earlyExit: totals.earlyExit, both: totals.both },
+                {
+                    plain: support.modelSort(incoming, 'plain').compares,
+                    shrinking: support.modelSort(incoming, 'shrinking').compares,
+                    earlyExit: support.modelSort(incoming, 'early-exit').compares,
+                    both: support.modelSort(incoming, 'both').compares,
+                },
+                'N = ' + parsed.n + ' ' + report.title);
+        }
+    }
+});
+
 test('N above what the viewer shows is refused at its line, without reading on', async (t) => {
+    await t.test('N = 3000, the largest it shows, is read', async () => {
+        const head = await support.runProgramHead(3000, 200000);
+        const result = parseRun(head);
+        assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+        assert.equal(result.run.n, 3000);
+        assert.equal(result.run.reports[0].passesDone > 0, true);
+    });
     await t.test('N = 3001', async () => {
         const head = await support.runProgramHead(3001, 4000);
         const result = parseRun(head);

@@ -82,6 +82,78 @@ function traceLine(text, title, pass) {
     return { values, compares, swaps };
 }
 
+// A run kept in test/data, made once by the program (its random report
+// under a fixed clock).
+function dataRun(name) {
+    return fs.readFileSync(path.join(__dirname, 'data', name), 'utf8');
+}
+
+const QUESTIONS = [
+    'What behavior in terms of N does your # of compares imply????',
+    'What behavior in terms of N does your # of swaps imply????',
+];
+
+// A model of the sorts, written apart from the viewer's code: `sort` is
+// 'plain', 'shrinking' (each pass stops before the settled tail),
+// 'early-exit' (stops after a pass without exchange) or 'both'. Returns the
+// state after every compare and the trace line of every pass.
+function modelSort(incoming, sort) {
+    const list = incoming.slice();
+    const n = list.length;
+    const shrinking = sort === 'shrinking' || sort === 'both';
+    const early = sort === 'early-exit' || sort === 'both';
+    const steps = [];
+    const passes = [];
+    let compares = 0;
+    let swaps = 0;
+    for (let pass = 0; pass + 1 < n; pass++) {
+        const end = shrinking ? n - pass : n;
+        let exchanged = false;
+        for (let j = 0; j + 1 < end; j++) {
+            compares++;
+            const swap = list[j] > list[j + 1];
+            if (swap) {
+                [list[j], list[j + 1]] = [list[j + 1], list[j]];
+                swaps++;
+                exchanged = true;
+            }
+            steps.push({ pass, j, exchanged: swap, values: list.slice(), compares, swaps });
+        }
+        passes.push({ values: list.slice(), compares, swaps });
+        if (early && !exchanged) {
+            break;
+        }
+    }
+    return { steps, passes, compares, swaps, sorted: list };
+}
+
+function listLine(values) {
+    return values.map((v) => v + ', ').join('');
+}
+
+// A run of the program re-made with another sort: the same head and incoming
+// lists, the reports as that sort would print them.
+function remakeRun(text, sort) {
+    const lines = text.split('\n');
+    const out = lines.slice(0, 9);
+    for (const title of ['worst Case:', 'Random Case:', 'Best Case:']) {
+        const incomingLine = reportLines(text, title)[3];
+        const incoming = incomingLine.split(', ').filter((v) => v !== '').map(Number);
+        const n = incoming.length;
+        const model = modelSort(incoming, sort);
+        out.push('', title, '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):', listLine(incoming));
+        model.passes.forEach((p, k) => out.push('End of Pass #' + k + ': ' + listLine(p.values) + 'compares =' + p.compares + ', swaps = ' + p.swaps));
+        out.push('', 'Our Bubblesort of ' + n + ' numbers:', listLine(model.sorted), '',
+            'Number of elements (N) = ' + n, 'Number of compares = ' + model.compares, 'Number of swaps = ' + model.swaps, ...QUESTIONS);
+    }
+    return out.join('\n') + '\n';
+}
+
+// The incoming list of one report.
+function incomingList(text, title) {
+    return reportLines(text, title)[3].split(', ').filter((v) => v !== '').map(Number);
+}
+
 function findChromium() {
     if (process.env.CHROMIUM) {
         try {
@@ -174,6 +246,10 @@ module.exports = {
     runProgramHead,
     reportLines,
     traceLine,
+    dataRun,
+    modelSort,
+    remakeRun,
+    incomingList,
     findChromium,
     launchChromium,
     startServer,
