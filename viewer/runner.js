@@ -128,13 +128,21 @@
     // The viewer parses the run as a streamed file. Opened once N is known,
     // so that a run too large to show leaves the page as it was.
     function openViewer(run) {
-        run.viewer = globalThis.bubblesortViewer.startStream('The run of N = ' + run.n + ', clock value ' + run.clock);
+        run.viewer = globalThis.bubblesortViewer.startStream('The run made in the page (clock value ' + run.clock + ')');
+        run.viewerTakes = true;
     }
 
-    function finish(run, outcome) {
-        if (run.viewer) {
-            run.viewer.end(outcome);
+    // Once the viewer takes no more (the text does not fit, or another load
+    // began), the rest is not passed on; the bytes are still kept.
+    function pushToViewer(run, text) {
+        if (run.viewerTakes) {
+            run.viewerTakes = run.viewer.push(text);
         }
+    }
+
+    // Null when another load has taken the viewer's place.
+    function finish(run, outcome) {
+        return run.viewer ? run.viewer.end(outcome) : null;
     }
 
     function endWorker(run) {
@@ -166,10 +174,10 @@
             }
             openViewer(run);
             run.progress.add(run.head);
-            run.viewer.push(run.head);
+            pushToViewer(run, run.head);
         } else {
             run.progress.add(text);
-            run.viewer.push(text);
+            pushToViewer(run, text);
         }
         showProgress(run);
     }
@@ -184,10 +192,14 @@
         if (!run.viewer) {
             // No reference block came: the parser says what it found instead.
             openViewer(run);
-            run.viewer.push(run.head);
+            pushToViewer(run, run.head);
         }
-        run.viewer.push(run.decoder.decode());
-        finish(run, 'complete');
+        pushToViewer(run, run.decoder.decode());
+        if (finish(run, 'complete') === null) {
+            say('The run ended after another load had begun; it is not shown.', 'info');
+            setRunState('stopped');
+            return;
+        }
         showUsed(run);
         if (status === 0) {
             ui.save.hidden = false;
@@ -285,6 +297,7 @@
             n: null,
             worker: null,
             viewer: null,
+            viewerTakes: false,
             head: '',
             pieces: [],
             stderr: '',
@@ -361,6 +374,8 @@
         start();
     });
     ui.stop.addEventListener('click', stop);
+    // The viewer's own Stop, shown while it reads, ends a run as well.
+    $('cancel').addEventListener('click', stop);
     ui.save.addEventListener('click', save);
 
     form.hidden = false;
