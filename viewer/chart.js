@@ -76,7 +76,7 @@
             if (previous && previous[k] !== value) {
                 kind = 2;
             }
-            if (k === pairFrom || k === pairFrom + 1) {
+            if (mark && (k === pairFrom || k === pairFrom + 1)) {
                 kind = 3;
             }
             kinds[column] = Math.max(kinds[column], kind);

@@ -22,15 +22,16 @@ const wait = { timeout: 15000 };
 let browser;
 let server;
 let workDir;
-let run16;
-let run16Path;
+// Fixed runs, so that every test sees the same random report. In run-8 the
+// random report's pass 4 is the first without exchange.
+const run16 = support.dataRun('run-16.txt');
+const run16Path = path.join(__dirname, 'data', 'run-16.txt');
+const run8 = support.dataRun('run-8.txt');
+const run8Path = path.join(__dirname, 'data', 'run-8.txt');
 
 before(async () => {
     fs.mkdirSync(outputDir, { recursive: true });
     workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'viewer-test-'));
-    run16 = support.runProgram(16).text;
-    run16Path = path.join(workDir, 'run16.txt');
-    fs.writeFileSync(run16Path, run16);
     server = await support.startServer();
     browser = await support.launchChromium();
 });
@@ -71,6 +72,38 @@ async function chart(page) {
     return page.$eval('#chart', (c) => ({ stage: c.dataset.stage, values: c.dataset.values }));
 }
 
+// The hooks of a compare stage.
+async function compareHooks(page) {
+    return page.evaluate(() => {
+        const c = document.getElementById('chart').dataset;
+        const counts = document.getElementById('counts').dataset;
+        return {
+            stage: c.stage,
+            values: c.values,
+            compare: c.compare,
+            exchanged: c.exchanged,
+            skipped: c.skipped,
+            compares: counts.compares,
+            swaps: counts.swaps,
+        };
+    });
+}
+
+// Moves the slider as a hand would.
+async function slideTo(page, stage) {
+    await page.$eval('#stage', (slider, k) => {
+        slider.value = String(k);
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }, stage);
+}
+
+async function openRun(path8or16) {
+    const opened = await openPage(server.url);
+    await opened.page.setInputFiles('#file', path8or16);
+    assert.equal(await loaded(opened.page), 'ready', await opened.page.textContent('#message'));
+    return opened;
+}
+
 async function waitForStage(page, test) {
     await page.waitForFunction(test, null, wait);
     return chart(page);
@@ -87,7 +120,7 @@ async function chartColours(page) {
     const sample = await page.evaluate(() => {
         const canvas = document.getElementById('chart');
         const style = getComputedStyle(canvas);
-        const names = ['--bar-plain', '--bar-changed', '--bar-settled', '--band-settled', '--chart-background'];
+        const names = ['--bar-plain', '--bar-changed', '--bar-settled', '--band-settled', '--chart-background', '--bar-compared'];
         const count = canvas.dataset.values.split(',').length;
         const context = canvas.getContext('2d');
         const slot = canvas.width / count;
@@ -99,7 +132,7 @@ async function chartColours(page) {
         }
         return { places, colours: names.map((n) => style.getPropertyValue(n)) };
     });
-    const named = ['plain', 'changed', 'settled', 'band', 'background'].map((name, k) => ({ name, rgb: parseColour(sample.colours[k]) }));
+    const named = ['plain', 'changed', 'settled', 'band', 'background', 'compared'].map((name, k) => ({ name, rgb: parseColour(sample.colours[k]) }));
     const nearest = (rgb) => named
         .map((c) => ({ name: c.name, d: c.rgb.reduce((sum, v, k) => sum + (v - rgb[k]) ** 2, 0) }))
         .sort((a, b) => a.d - b.d)[0].name;
@@ -130,13 +163,19 @@ test('a run of N = 16 through #file: pass 5 of the random report, bars, counts a
     assert.equal(await page.textContent('#ref-swaps'), '120');
 
     // After pass 5 the last 6 places are settled; a place whose value pass 5
-    // changed is marked whatever else it is.
+    // changed is marked whatever else it is, and this run has such a place.
     const colours = await chartColours(page);
     const expected = line.values.map((v, k) => ({
         bar: v !== before.values[k] ? 'changed' : k >= 10 ? 'settled' : 'plain',
         back: k >= 10 ? 'band' : 'background',
     }));
+    assert.ok(line.values.some((v, k) => k >= 10 && v !== before.values[k]));
     assert.deepEqual(colours, expected);
+
+    // In the sorted list every place is settled.
+    await page.click('#last');
+    assert.equal((await chart(page)).stage, 'sorted');
+    assert.deepEqual(await chartColours(page), line.values.map(() => ({ bar: 'settled', back: 'band' })));
 
     await page.screenshot({ path: path.join(outputDir, 'random-pass-5.png') });
     assert.deepEqual(seen.errors, []);
@@ -238,5 +277,205 @@ test('opened from disk: the example, a pasted run and a dropped file, with no re
     assert.deepEqual(seen.errors, []);
     const viewerUrl = pathToFileURL(support.viewerDir).href + '/';
     assert.deepEqual(seen.requests.filter((u) => !u.startsWith(viewerUrl)), []);
+    await page.close();
+});
+
+test('compare steps of N = 8 against a replay of their own: list, pair, exchange, counts, what is skipped', async () => {
+    const { page, seen } = await openRun(run8Path);
+    await page.selectOption('#report', 'random');
+    await page.selectOption('#steps', 'compares');
+    const incoming = support.incomingList(run8, 'Random Case:');
+    const model = support.modelSort(incoming, 'plain');
+    assert.equal(model.steps.length, 49);
+    assert.equal(await page.getAttribute('#stage', 'max'), '49');
+    assert.deepEqual(await compareHooks(page), {
+        stage: '0', values: incoming.join(','), compare: '', exchanged: '', skipped: '', compares: '0', swaps: '0',
+    });
+    // Every stage, the pass boundaries among them, one step at a time.
+    await page.click('h1');
+    for (let k = 1; k <= 49; k++) {
+        await page.keyboard.press('ArrowRight');
+        const step = model.steps[k - 1];
+        assert.deepEqual(await compareHooks(page), {
+            stage: String(k),
+            values: step.values.join(','),
+            compare: String(step.j),
+            exchanged: String(step.exchanged),
+            skipped: String(step.j >= 8 - 1 - step.pass),
+            compares: String(step.compares),
+            swaps: String(step.swaps),
+        }, 'stage ' + k);
+    }
+
+    // Stage 10: pass 1, places 3 and 4 (from 1) compared, 7 > 2, exchanged.
+    await slideTo(page, 10);
+    assert.equal(model.steps[9].j, 2);
+    assert.equal(await page.textContent('#added'), 'compare 7 and 2 at places 3 and 4: 7 > 2, exchanged');
+    const colours = await chartColours(page);
+    assert.deepEqual(colours.map((c) => c.bar).slice(1, 5), ['plain', 'compared', 'compared', 'plain']);
+    await page.screenshot({ path: path.join(outputDir, 'random-compare-10.png') });
+
+    // Page Down and Page Up go a pass at a time.
+    await slideTo(page, 10);
+    await page.click('h1');
+    await page.keyboard.press('PageDown');
+    assert.equal((await compareHooks(page)).stage, '14');
+    await page.keyboard.press('PageDown');
+    assert.equal((await compareHooks(page)).stage, '21');
+    await page.keyboard.press('PageUp');
+    assert.equal((await compareHooks(page)).stage, '14');
+    await page.click('#next-pass');
+    assert.equal((await compareHooks(page)).stage, '21');
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('switching the kind of steps keeps the place', async (t) => {
+    const { page, seen } = await openRun(run8Path);
+    await page.selectOption('#report', 'random');
+    const stageOf = async () => (await chart(page)).stage;
+    const cases = [
+        // [from kind, slider stage, to kind, data-stage after]
+        ['passes', 0, 'compares', '0'],
+        ['passes', 3, 'compares', '21'], // after pass 2: the end of pass 2
+        ['passes', 8, 'compares', '49'], // the sorted list
+        ['compares', 0, 'passes', 'incoming'],
+        ['compares', 6, 'passes', 'incoming'], // inside pass 0
+        ['compares', 21, 'passes', '2'], // the end of pass 2
+        ['compares', 24, 'passes', '2'], // inside pass 3
+        ['compares', 49, 'passes', '6'],
+    ];
+    for (const [from, stage, to, expected] of cases) {
+        await t.test(from + ' ' + stage + ' to ' + to, async () => {
+            await page.selectOption('#steps', from);
+            await slideTo(page, stage);
+            await page.selectOption('#steps', to);
+            assert.equal(await stageOf(), expected);
+        });
+    }
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('what the optimised sorts would make, for each report, and where the early stop ends', async () => {
+    const { page, seen } = await openRun(run8Path);
+    for (const [key, title] of [['worst', 'worst Case:'], ['random', 'Random Case:'], ['best', 'Best Case:']]) {
+        await page.selectOption('#report', key);
+        const incoming = support.incomingList(run8, title);
+        const shown = await page.$eval('#optimised', (e) => ({ ...e.dataset }));
+        assert.deepEqual(shown, {
+            sort: 'plain',
+            plain: '49',
+            shrinking: String(support.modelSort(incoming, 'shrinking').compares),
+            earlyExit: String(support.modelSort(incoming, 'early-exit').compares),
+            both: String(support.modelSort(incoming, 'both').compares),
+        }, title);
+    }
+    // The random report: pass 4 is the first without exchange.
+    await page.selectOption('#report', 'random');
+    await page.selectOption('#steps', 'passes');
+    const note = () => page.textContent('#optimised-note');
+    await slideTo(page, 4); // after pass 3
+    assert.equal(await note(), '');
+    await slideTo(page, 5); // after pass 4
+    assert.equal(await note(), 'Pass 4 makes no exchange: the sort that stops after a pass without exchange ends with it. ' +
+        'The plain sort still makes 2 passes and 14 compares after it.');
+    await slideTo(page, 6);
+    assert.equal(await note(), '');
+    await page.selectOption('#steps', 'compares');
+    await slideTo(page, 29); // pass 4, its first compare
+    assert.match(await note(), /^Pass 4 makes no exchange/);
+    await slideTo(page, 33); // pass 4, places 5 and 6, past its settled tail
+    assert.match(await note(), /^The sort that stops each pass before the settled tail skips this compare: places 5 and 6 are already settled\. Pass 4/);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('a run of an optimised sort is shown as that sort', async () => {
+    const { page, seen } = await openPage(server.url);
+    const text = support.remakeRun(run8, 'both');
+    await page.setInputFiles('#file', { name: 'both.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+    assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
+    assert.match(await page.textContent('#message'), /Made by the sort that stops each pass before the settled tail and stops after a pass without exchange\./);
+    assert.equal(await page.getAttribute('#optimised', 'data-sort'), 'both');
+    await page.selectOption('#report', 'random');
+    await page.selectOption('#steps', 'compares');
+    const model = support.modelSort(support.incomingList(run8, 'Random Case:'), 'both');
+    assert.equal(await page.getAttribute('#stage', 'max'), String(model.compares));
+    for (const k of [7, 8, 13, 14, model.compares]) {
+        await slideTo(page, k);
+        const step = model.steps[k - 1];
+        const hooks = await compareHooks(page);
+        assert.deepEqual([hooks.values, hooks.compare, hooks.skipped, hooks.swaps], [step.values.join(','), String(step.j), 'false', String(step.swaps)], 'stage ' + k);
+    }
+    await page.selectOption('#steps', 'passes');
+    await page.click('#last');
+    assert.equal((await chart(page)).stage, 'sorted');
+    assert.equal(await page.getAttribute('#stage', 'max'), String(model.passes.length + 1));
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('a pasted run whose lines lost their trailing blanks loads', async () => {
+    const { page, seen } = await openPage(server.url);
+    await page.fill('#paste', run8.replace(/ +$/gm, ''));
+    await page.click('#paste-load');
+    assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
+    await page.selectOption('#report', 'random');
+    await page.click('#last');
+    assert.equal((await chart(page)).values, '2,4,4,5,7,7,7,7');
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('space plays and pauses on a focused button without clicking it; the slider and a select keep their keys', async () => {
+    const { page, seen } = await openRun(run8Path);
+    await page.selectOption('#speed', '1');
+    await page.evaluate(() => {
+        globalThis.clicks = 0;
+        document.getElementById('next').addEventListener('click', () => globalThis.clicks++);
+    });
+    const pressed = () => page.getAttribute('#play', 'aria-pressed');
+    await page.focus('#next');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'true');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'false');
+    assert.equal(await page.evaluate(() => globalThis.clicks), 0);
+    // On Play itself a click as well would undo the key.
+    await page.focus('#play');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'true');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'false');
+    for (const own of ['#stage', '#speed']) {
+        await page.focus(own);
+        await page.keyboard.press(' ');
+        assert.equal(await pressed(), 'false', own);
+    }
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('the settled band where places outnumber pixel columns starts at the first column wholly settled', async () => {
+    const { page, seen } = await openPage(server.url);
+    // 250 places on 100 columns: place 101 on is settled, and column 40
+    // holds places 100 to 102, one of them not settled.
+    const band = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        canvas.style.width = '100px';
+        canvas.style.height = '50px';
+        document.body.append(canvas);
+        const values = new Int32Array(250).fill(1);
+        globalThis.Chart.drawStage(canvas, values, null, 101, 0, 100, null);
+        const context = canvas.getContext('2d');
+        const style = getComputedStyle(canvas);
+        const top = (x) => Array.from(context.getImageData(x, 1, 1, 1).data.slice(0, 3));
+        return { width: canvas.width, at40: top(40), at41: top(41), background: style.getPropertyValue('--chart-background'), band: style.getPropertyValue('--band-settled') };
+    });
+    assert.equal(band.width, 100);
+    assert.deepEqual(band.at40, parseColour(band.background));
+    assert.deepEqual(band.at41, parseColour(band.band));
+    assert.deepEqual(seen.errors, []);
     await page.close();
 });
