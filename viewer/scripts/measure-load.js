@@ -1,6 +1,8 @@
 // Measures, in headless Chromium, how long the page takes to read a run of
-// each N given (default 1000 and 3000), how long the page went without a frame
-// meanwhile, and the frame times while it plays at 60 stages a second.
+// each N given (default 1000 and 3000), with every pass checked and, for
+// comparison, with the pass check taken out of the parser it is served; how
+// long the page went without a frame meanwhile; and the frame times while it
+// plays passes at 60 stages a second and compares at 300 a second.
 // Usage: BUBBLESORT=path/to/bubblesort node scripts/measure-load.js [N ...]
 'use strict';
 
@@ -8,8 +10,17 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { pathToFileURL } = require('node:url');
 const support = require('../test/support.js');
+
+// The parser without the replay of each pass, to price the check.
+function parserWithoutPassCheck() {
+    const source = fs.readFileSync(path.join(support.viewerDir, 'run-parser.js'), 'utf8');
+    const check = 'if (!this.checkPass(text, swaps)) {';
+    if (!source.includes(check)) {
+        throw new Error('run-parser.js no longer has "' + check + '": update this script');
+    }
+    return source.replace(check, 'if (false) {');
+}
 
 function saveRun(n, file) {
     return new Promise((resolve, reject) => {
@@ -24,9 +35,13 @@ function saveRun(n, file) {
     });
 }
 
-async function measure(browser, n, file) {
+async function measure(browser, url, n, file, checked, withPlay) {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    await page.goto(pathToFileURL(path.join(support.viewerDir, 'index.html')).href);
+    if (!checked) {
+        const body = parserWithoutPassCheck();
+        await page.route('**/run-parser.js', (route) => route.fulfill({ body, contentType: 'text/javascript' }));
+    }
+    await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.state === 'idle');
     // Frame gaps and progress updates while the file is read.
     await page.evaluate(() => {
@@ -59,10 +74,28 @@ async function measure(browser, n, file) {
             heapMB: performance.memory ? Math.round(performance.memory.usedJSHeapSize / 1e6) : null,
         };
     });
-    // Frame times while playing the random report at the top speed.
+    if (!withPlay) {
+        await page.close();
+        return { n, bytes: fs.statSync(file).size, load };
+    }
+    // Frame times while playing the random report.
     await page.selectOption('#report', 'random');
     await page.selectOption('#speed', '60');
-    const play = await page.evaluate(() => new Promise((resolve) => {
+    const play = await page.evaluate(framesWhilePlaying);
+    await page.selectOption('#steps', 'compares');
+    await page.selectOption('#speed', '300');
+    const playCompares = await page.evaluate(framesWhilePlaying);
+    // The cost of drawing one stage, without the browser's own frame.
+    const drawMs = await page.evaluate(drawOne);
+    await page.selectOption('#steps', 'passes');
+    const drawPassMs = await page.evaluate(drawOne);
+    await page.close();
+    return { n, bytes: fs.statSync(file).size, load, play, playCompares, drawMs, drawPassMs };
+}
+
+// Run in the page: 300 frames of play, then pause.
+function framesWhilePlaying() {
+    return new Promise((resolve) => {
         const times = [];
         const renders = [];
         const chart = document.getElementById('chart');
@@ -87,39 +120,53 @@ async function measure(browser, n, file) {
         };
         document.getElementById('play').click();
         requestAnimationFrame(frame);
-    }));
-    // The cost of drawing one stage, without the browser's own frame.
-    const drawMs = await page.evaluate(() => {
-        const next = document.getElementById('next');
-        const start = performance.now();
-        for (let k = 0; k < 50; k++) {
-            next.click();
-        }
-        return (performance.now() - start) / 50;
     });
-    await page.close();
-    return { n, bytes: fs.statSync(file).size, load, play, drawMs };
+}
+
+// Run in the page: the mean time of 50 steps on, each drawn.
+function drawOne() {
+    const next = document.getElementById('next');
+    const start = performance.now();
+    for (let k = 0; k < 50; k++) {
+        next.click();
+    }
+    return (performance.now() - start) / 50;
 }
 
 async function main() {
     const sizes = process.argv.slice(2).map(Number);
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'viewer-measure-'));
     const browser = await support.launchChromium();
+    const server = await support.startServer();
     try {
         for (const n of sizes.length ? sizes : [1000, 3000]) {
             const file = path.join(dir, 'run' + n + '.txt');
             await saveRun(n, file);
-            const r = await measure(browser, n, file);
+            // In turn, three times, as the machine's speed drifts.
+            for (let round = 0; round < 3; round++) {
+                for (const checked of [true, false]) {
+                    const withPlay = checked && round === 0;
+                    const r = await measure(browser, server.url, n, file, checked, withPlay);
+                    console.log(`N = ${n}, ${checked ? 'every pass checked' : 'without the pass check'}: ${(r.bytes / 1e6).toFixed(1)} MB read in ${r.load.ms} ms; ` +
+                        `longest time without a frame ${r.load.longestGap} ms; ${r.load.progressUpdates} progress updates; JS heap ${r.load.heapMB} MB`);
+                    if (withPlay) {
+                        console.log(`  playing passes at 60/s: ${describePlay(r.play)}; one pass stage drawn in ${r.drawPassMs.toFixed(2)} ms`);
+                        console.log(`  playing compares at 300/s: ${describePlay(r.playCompares)}; one compare stage drawn in ${r.drawMs.toFixed(2)} ms`);
+                        console.log('  ' + r.load.message);
+                    }
+                }
+            }
             fs.rmSync(file);
-            console.log(`N = ${n}: ${(r.bytes / 1e6).toFixed(1)} MB read in ${r.load.ms} ms; longest time without a frame ${r.load.longestGap} ms; ` +
-                `${r.load.progressUpdates} progress updates; JS heap ${r.load.heapMB} MB`);
-            console.log(`  playing at 60 stages/s: ${r.play.stagesShown} stages in ${r.play.frames} frames, median frame ${r.play.medianFrame.toFixed(1)} ms, worst ${r.play.worstFrame.toFixed(1)} ms; one stage drawn in ${r.drawMs.toFixed(2)} ms`);
-            console.log('  ' + r.load.message);
         }
     } finally {
         await browser.close();
+        await server.close();
         fs.rmSync(dir, { recursive: true, force: true });
     }
+}
+
+function describePlay(play) {
+    return `${play.stagesShown} stages in ${play.frames} frames, median frame ${play.medianFrame.toFixed(1)} ms, worst ${play.worstFrame.toFixed(1)} ms`;
 }
 
 main().catch((error) => {
