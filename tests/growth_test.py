@@ -460,12 +460,17 @@ class Streaming(unittest.TestCase):
         for report in whole.counts.values():
             self.assertEqual(report["sorted"], sorted(report["incoming"]))
         self.assertEqual(whole.counts["worst"]["incoming"], [6, 5, 4, 3, 2, 1])
-        for cut in range(len(text) + 1):
-            parts = tool.Reports(6)
-            parts.feed(text[:cut])
-            parts.feed(text[cut:])
-            parts.end()
-            self.assertEqual((parts.row(), parts.counts), (counts, whole.counts), cut)
+        # Also with each summary right under its sorted list, where a list's line end is
+        # the end of the line before a summary line.
+        compact = text.replace(b", \n\nNumber of elements", b", \nNumber of elements")
+        self.assertNotEqual(compact, text)
+        for output in (text, compact):
+            for cut in range(len(output) + 1):
+                parts = tool.Reports(6)
+                parts.feed(output[:cut])
+                parts.feed(output[cut:])
+                parts.end()
+                self.assertEqual((parts.row(), parts.counts), (counts, whole.counts), cut)
         bytewise = tool.Reports(6)
         for index in range(len(text)):
             bytewise.feed(text[index:index + 1])
