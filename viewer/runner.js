@@ -16,7 +16,7 @@
     const MAX_N = globalThis.RunParser.MAX_N;
     const PASS_MARK = '\nEnd of Pass #';
     const REPORT_END_MARK = '\nNumber of swaps = ';
-    const REFERENCE_N = /^Reference Values for N = (-?\d+)$/m;
+    const REFERENCE_N = /^Reference Values for N = (-?\d+)\n/m;
     const QUEUE_SLICE_MS = 8;
 
     const ui = {
@@ -84,33 +84,40 @@
         return new Worker(workerUrl);
     }
 
-    // Counts the passes and the reports finished in the text so far. The
-    // marks are searched across piece boundaries by keeping the end of the
-    // previous piece.
-    function createProgress() {
+    // Counts a mark in text that comes in pieces. The end of the text so far,
+    // one character shorter than the mark, is kept, so that a mark cut
+    // between two pieces is found and none is counted twice.
+    function markCounter(mark) {
         let tail = '';
-        let passes = 0;
-        let reports = 0;
-        const count = (text, mark) => {
-            let found = 0;
-            for (let at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
-                found++;
-            }
-            return found;
-        };
+        let count = 0;
         return {
             add(text) {
                 const joined = tail + text;
-                passes += count(joined, PASS_MARK);
-                reports += count(joined, REPORT_END_MARK);
-                // Shorter than either mark, so no mark is counted twice.
-                tail = joined.slice(-(PASS_MARK.length - 1));
+                for (let at = joined.indexOf(mark); at >= 0; at = joined.indexOf(mark, at + 1)) {
+                    count++;
+                }
+                tail = joined.slice(-(mark.length - 1));
+            },
+            get count() {
+                return count;
+            },
+        };
+    }
+
+    // The passes and the reports finished in the text so far.
+    function createProgress() {
+        const passes = markCounter(PASS_MARK);
+        const reports = markCounter(REPORT_END_MARK);
+        return {
+            add(text) {
+                passes.add(text);
+                reports.add(text);
             },
             get passes() {
-                return passes;
+                return passes.count;
             },
             get reports() {
-                return reports;
+                return reports.count;
             },
         };
     }

@@ -185,6 +185,8 @@ for (const { origin, n } of [{ origin: 'http', n: 16 }, { origin: 'file', n: 300
             const text = expected.toString('utf8');
             assert.deepEqual(await makeRun(page, String(n), clock), { run: 'done', view: 'ready' });
             assert.equal(await page.$eval('#run-used', (e) => e.dataset.clock), clock);
+            assert.deepEqual(await page.$eval('#run-progress-text', (e) => ({ ...e.dataset })),
+                { passes: String(3 * (n - 1)), reports: '3' });
 
             const incoming = incomingList(text, 'Random Case:');
             assert.deepEqual(values((await showStage(page, 'random', 0)).values), incoming);
