@@ -672,8 +672,8 @@
         move();
     }
 
-    // A button clicks on the release of space unless the key's press and
-    // release are both taken.
+    // Chromium clicks a button on space unless the press is taken; other
+    // browsers click on the release, so that is taken too.
     function onKeyUp(event) {
         const tag = event.target && event.target.tagName;
         if (event.key === ' ' && tag === 'BUTTON' && state.report) {
