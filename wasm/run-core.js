@@ -18,19 +18,6 @@
 })(typeof globalThis !== 'undefined' ? globalThis : this, function () {
     'use strict';
 
-    const LARGEST_CLOCK = 4294967295;
-
-    // The clock value as the whole seconds `time` returns, or null when the
-    // text is not a whole number from 0 to 4294967295.
-    function parseClock(text) {
-        const trimmed = String(text).trim();
-        if (!/^[0-9]+$/.test(trimmed)) {
-            return null;
-        }
-        const value = Number(trimmed);
-        return value <= LARGEST_CLOCK ? value : null;
-    }
-
     // Resolves to the program's exit status.
     function runOnce(factory, options) {
         return new Promise((resolve, reject) => {
@@ -74,5 +61,5 @@
         });
     }
 
-    return { LARGEST_CLOCK, parseClock, runOnce };
+    return { runOnce };
 });

@@ -10,7 +10,17 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { parseClock, runOnce } = require('./run-core.js');
+const { runOnce } = require('./run-core.js');
+
+// The clock value as the whole seconds `time` returns, or null when the text
+// is not a whole number from 0 to 4294967295.
+function parseClock(text) {
+    if (!/^[0-9]+$/.test(text)) {
+        return null;
+    }
+    const value = Number(text);
+    return value <= 4294967295 ? value : null;
+}
 
 function usage(text) {
     process.stderr.write('run-node.js: ' + text + '\nusage: node run-node.js PROGRAM.js [--clock SECONDS]\n');
