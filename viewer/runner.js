@@ -23,7 +23,6 @@
         form,
         n: $('run-n'),
         clock: $('run-clock'),
-        start: $('run-start'),
         stop: $('run-stop'),
         save: $('run-save'),
         progress: $('run-progress'),
@@ -40,7 +39,6 @@
 
     function setRunState(name) {
         form.dataset.state = name;
-        ui.start.disabled = false;
         ui.stop.disabled = name !== 'running';
     }
 

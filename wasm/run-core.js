@@ -36,8 +36,9 @@
                 quit: (code, thrown) => {
                     throw thrown;
                 },
-                // The glue's own messages, such as an abort's.
-                print: (text) => options.onWrite(1, encoder.encode(text + '\n')),
+                // The glue's own messages, such as an abort's: on standard
+                // error, as they are none of the program's output.
+                print: (text) => options.onWrite(2, encoder.encode(text + '\n')),
                 printErr: (text) => options.onWrite(2, encoder.encode(text + '\n')),
                 // Handing over the module keeps the glue from fetching the
                 // file itself, which fails from file:// and under node.
