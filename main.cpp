@@ -304,6 +304,11 @@ private:
     mutable ItemText scratch{};
 };
 
+struct RunningCounts {
+    std::int64_t compares;
+    std::int64_t swaps;
+};
+
 // The list line of an array, kept from one trace line to the next with room
 // before it for "End of Pass #i: " and after it for the counts, so that a
 // trace line is composed where the list stands.
@@ -314,7 +319,7 @@ private:
 // without an exchange leaves the whole list as it was.
 class ListLine {
 public:
-    ListLine(const std::int32_t* a, std::size_t count) : texts(a, count) {
+    ListLine(const std::int32_t* a, std::size_t count) : texts(a, count), frontCount(count) {
         std::size_t listSize = 0;
         for (std::size_t k = 0; k < count; ++k) {
             listSize += texts.of(a[k]).size;
@@ -324,12 +329,14 @@ public:
         texts.write(&line[prefixRoom], a, count);
     }
 
-    // Brings the text up to date after a pass that exchanged `passSwaps` pairs
-    // among the first frontCount places, the ones not settled before it.
-    void showPass(const std::int32_t* a, std::size_t frontCount, std::int64_t passSwaps) {
-        if (passSwaps > 0) {
+    // Brings the text up to date after a pass, given the run's swaps so far.
+    // The pass settled the last place of the front, which leaves the front.
+    void showPass(const std::int32_t* a, std::int64_t swapCount) {
+        if (swapCount > swapsShown) {
             texts.write(&line[prefixRoom], a, frontCount);
+            swapsShown = swapCount;
         }
+        --frontCount;
     }
 
     // "v, v, ..., v, " and its line end.
@@ -339,7 +346,7 @@ public:
     }
 
     // "End of Pass #i: v, v, ..., v, compares =c, swaps = s" and its line end.
-    std::string_view traceLine(std::size_t pass, std::int64_t compares, std::int64_t swaps) {
+    std::string_view traceLine(std::size_t pass, RunningCounts counts) {
         constexpr std::string_view passLabel = "End of Pass #";
         static_assert(passLabel.size() + maxDigits + 2 <= prefixRoom);
         char number[maxDigits];
@@ -353,9 +360,9 @@ public:
         static_assert(10 + maxDigits + 10 + maxDigits + 1 <= suffixRoom);
         out = &line[listEnd];
         out = append(out, "compares =");
-        out = std::to_chars(out, out + maxDigits, compares).ptr;
+        out = std::to_chars(out, out + maxDigits, counts.compares).ptr;
         out = append(out, ", swaps = ");
-        out = std::to_chars(out, out + maxDigits, swaps).ptr;
+        out = std::to_chars(out, out + maxDigits, counts.swaps).ptr;
         *out++ = '\n';
         return {begin, static_cast<std::size_t>(out - begin)};
     }
@@ -373,6 +380,8 @@ private:
     ItemTexts texts;
     std::vector<char> line;
     std::size_t listEnd = 0;
+    std::size_t frontCount;  // the places not yet settled
+    std::int64_t swapsShown = 0;
 };
 
 }  // namespace
@@ -400,7 +409,6 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
     output.writeLine(list.listLine());
 
     for (std::size_t i = 0; i + 1 < count; ++i) {
-        const std::int64_t swapsBeforePass = swapCount;
         for (std::size_t j = 0; j + 1 < count; ++j) {
             ++compareCount;
             if (a[j] > a[j + 1]) {
@@ -408,8 +416,8 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
                 std::swap(a[j], a[j + 1]);
             }
         }
-        list.showPass(a, count - i, swapCount - swapsBeforePass);
-        output.writeLine(list.traceLine(i, compareCount, swapCount));
+        list.showPass(a, swapCount);
+        output.writeLine(list.traceLine(i, {.compares = compareCount, .swaps = swapCount}));
     }
 
     output.put("\nOur Bubblesort of ");

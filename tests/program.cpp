@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -162,16 +163,14 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    char path[] = BUBBLESORT_PATH;
-    std::vector<char*> argv;
-    std::string fakeClock = options.fakeClock;
-    char faketime[] = "faketime";
-    char frozen[] = "-f";
-    if (!fakeClock.empty()) {
-        argv = {faketime, frozen, fakeClock.data()};
+    std::vector<std::string> words;
+    if (!options.fakeClock.empty()) {
+        words = {"faketime", "-f", options.fakeClock};
     }
-    argv.push_back(path);
-    argv.push_back(nullptr);
+    words.emplace_back(BUBBLESORT_PATH);
+    std::vector<char*> argv(words.size() + 1, nullptr);
+    std::transform(words.begin(), words.end(), argv.begin(),
+                   [](std::string& word) { return word.data(); });
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
