@@ -201,9 +201,10 @@
         return Number.isSafeInteger(value) ? value : null;
     }
 
-    // Checks a figure of the reference block, an exact 64-bit integer.
-    function referenceFigure(name, formula, next) {
+    // A figure of the reference block, an exact 64-bit integer.
+    function referenceFigure(name, expect, formula, next) {
         return {
+            expect: () => expect,
             template: T[name],
             take(p, text, fields) {
                 const n = BigInt(p.n);
@@ -248,15 +249,11 @@
                 p.phase = 'half';
             },
         },
-        half: Object.assign(referenceFigure('half', (n) => (n * (n - 1n)) / 2n, 'square'), {
-            expect: () => '"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " and N(N-1)/2',
-        }),
-        square: Object.assign(referenceFigure('square', (n) => n * n, 'minusOneSquared'), {
-            expect: () => '"N^2 = N-squared = quadratic = " and N^2',
-        }),
-        minusOneSquared: Object.assign(referenceFigure('minusOneSquared', (n) => (n - 1n) * (n - 1n), 'afterReference'), {
-            expect: () => '"(N-1)^2 = (N-1) squared = quadratic =  " and (N-1)^2',
-        }),
+        half: referenceFigure('half', '"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " and N(N-1)/2',
+            (n) => (n * (n - 1n)) / 2n, 'square'),
+        square: referenceFigure('square', '"N^2 = N-squared = quadratic = " and N^2', (n) => n * n, 'minusOneSquared'),
+        minusOneSquared: referenceFigure('minusOneSquared', '"(N-1)^2 = (N-1) squared = quadratic =  " and (N-1)^2',
+            (n) => (n - 1n) * (n - 1n), 'afterReference'),
         afterReference: { expect: () => 'an empty line after the reference block', template: T.blank, next: 'reportGap' },
         reportGap: {
             expect: (p) => 'an empty line before the ' + REPORTS[p.reports.length].title + ' report',
@@ -363,8 +360,8 @@
         end: { expect: () => 'the end of the run after the Best Case: report' },
     };
 
-    // Replays pass `pass` of the plain sort on `list` in place, over its first
-    // `compares` pairs. Returns the exchanges.
+    // Replays one pass on `list` in place, over its first `compares` pairs.
+    // Returns the exchanges.
     function replayPass(list, compares) {
         let exchanges = 0;
         for (let j = 0; j < compares; j++) {

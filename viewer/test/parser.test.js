@@ -106,7 +106,7 @@ test('runs of the program pass every check, each pass replayed', async (t) => {
 });
 
 test('a run read in pieces of any size gives the same run, CRLF line ends and lost trailing blanks too', async () => {
-    const text = run(16);
+    const text = run16;
     const whole = parseRun(text).run;
     // Copied from a terminal, the list lines lose the blank after their last ",".
     const stripped = text.replace(/ +$/gm, '');
@@ -263,7 +263,7 @@ test('text that is not a run gets a message, never an exception', async (t) => {
 });
 
 test('damaged runs never throw and always name a line', () => {
-    const text = run(4);
+    const text = support.dataRun('run-8.txt');
     let seed = 7;
     const next = (limit) => {
         seed = (seed * 1103515245 + 12345) & 0x7fffffff;
