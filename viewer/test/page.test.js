@@ -307,6 +307,8 @@ test('compare steps of N = 8 against a replay of their own: list, pair, exchange
         }, 'stage ' + k);
     }
 
+    await slideTo(page, 1);
+    assert.equal(await page.textContent('#added'), 'compare 7 and 7 at places 1 and 2: not greater: left as they are');
     // Stage 10: pass 1, places 3 and 4 (from 1) compared, 7 > 2, exchanged.
     await slideTo(page, 10);
     assert.equal(model.steps[9].j, 2);
@@ -476,6 +478,42 @@ test('the settled band where places outnumber pixel columns starts at the first 
     assert.equal(band.width, 100);
     assert.deepEqual(band.at40, parseColour(band.background));
     assert.deepEqual(band.at41, parseColour(band.band));
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('a run pushed in pieces through bubblesortViewer is read as a file is; a stopped one shows its complete passes', async () => {
+    const { page, seen } = await openPage(server.url);
+    const pushed = await page.evaluate((text) => {
+        const viewer = globalThis.bubblesortViewer;
+        viewer.beginStream('The pushed run');
+        for (let at = 0; at < text.length; at += 7) {
+            viewer.pushText(text.slice(at, at + 7));
+        }
+        viewer.endStream('complete');
+        return document.getElementById('message').textContent;
+    }, run8);
+    assert.equal(await loaded(page), 'ready');
+    assert.match(pushed, /^The pushed run: N = 8, /);
+    await page.selectOption('#report', 'random');
+    await page.click('#last');
+    assert.equal((await chart(page)).values, '2,4,4,5,7,7,7,7');
+
+    // A handle from startStream stops working once another load begins.
+    const cut = run8.indexOf('End of Pass #3: ', run8.indexOf('Random Case:'));
+    const stopped = await page.evaluate(([head, text]) => {
+        const viewer = globalThis.bubblesortViewer;
+        const stale = viewer.startStream('The first run');
+        const current = viewer.startStream('The stopped run');
+        stale.push(text);
+        current.push(head);
+        stale.end('complete');
+        current.end('stopped');
+        return document.getElementById('message').textContent;
+    }, [run8.slice(0, cut), run8]);
+    assert.equal(await loaded(page), 'ready');
+    assert.match(stopped, /^The stopped run: N = 8, .* The run was stopped\. The run stops at line \d+, where the line of pass #3 of the Random Case: report was due/);
+    assert.deepEqual(await page.$$eval('#report option', (o) => o.map((x) => x.value)), ['worst', 'random']);
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
