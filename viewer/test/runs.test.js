@@ -143,9 +143,17 @@ async function showStage(page, report, stage) {
     return page.$eval('#chart', (chart) => ({ stage: chart.dataset.stage, values: chart.dataset.values }));
 }
 
-// Resolves once the worker has ended; the timeout is only a safety net.
-function closed(worker) {
-    return worker.waitForEvent('close', wait);
+// Resolves once the page's next worker has ended. Set up before the run
+// starts, and the close listened for from the moment the worker is known, so
+// that a worker ended at once is not missed; the timeout is a safety net.
+function nextWorkerEnds(page) {
+    return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('the worker did not end')), wait.timeout);
+        page.once('worker', (worker) => worker.once('close', () => {
+            clearTimeout(timer);
+            resolve();
+        }));
+    });
 }
 
 async function counts(page) {
@@ -275,9 +283,9 @@ test('a clock value that is not a whole number from 0 to 4294967295 is refused',
 test('N = 3001 is refused with the limit, and no report is made', async () => {
     const { page } = await openPage(origins.http());
     try {
-        const started = page.waitForEvent('worker', wait);
+        const workerEnds = nextWorkerEnds(page);
         assert.equal((await makeRun(page, '3001', clock)).run, 'refused');
-        await closed(await started);
+        await workerEnds;
         assert.match(await page.textContent('#run-message'), /N = 3001.*3000/);
         assert.equal(await page.$$eval('#report option', (options) => options.length), 0);
         assert.equal(await page.getAttribute('#chart', 'data-values'), '');
@@ -292,7 +300,7 @@ test('Stop during N = 3000 ends the worker, and the next run works', async () =>
     try {
         await page.fill('#run-n', '3000');
         await page.fill('#run-clock', clock);
-        const started = page.waitForEvent('worker', wait);
+        const workerEnds = nextWorkerEnds(page);
         // Stop as soon as the first passes are shown, in the same task, so
         // that the run cannot have finished first.
         const stopped = page.evaluate(() => new Promise((resolve) => {
@@ -307,9 +315,8 @@ test('Stop during N = 3000 ends the worker, and the next run works', async () =>
             observer.observe(progress, { attributes: true });
         }));
         await page.click('#run-start');
-        const worker = await started;
         assert.ok(Number(await stopped) > 0);
-        await closed(worker);
+        await workerEnds;
         assert.equal(await page.$eval('#run', (f) => f.dataset.state), 'stopped');
         assert.ok(await page.isHidden('#run-save'));
 
