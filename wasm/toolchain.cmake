@@ -7,6 +7,12 @@
 set(BUBBLESORT_EMSCRIPTEN_ROOT /usr/share/emscripten CACHE PATH "Where emscripten is installed")
 set(BUBBLESORT_NODE_PATH /usr/share/nodejs CACHE PATH "Where emscripten's node packages are")
 
+set(emscripten_toolchain ${BUBBLESORT_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
+if(NOT EXISTS ${emscripten_toolchain})
+  message(FATAL_ERROR "emscripten not found in ${BUBBLESORT_EMSCRIPTEN_ROOT}: apt-get install emscripten, "
+                      "or set BUBBLESORT_EMSCRIPTEN_ROOT")
+endif()
+
 set(ENV{NODE_PATH} "${BUBBLESORT_NODE_PATH}")
-include(${BUBBLESORT_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
+include(${emscripten_toolchain})
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${BUBBLESORT_NODE_PATH})
