@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
@@ -325,5 +326,46 @@ test('Stop during N = 3000 ends the worker, and the next run works', async () =>
         assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
     } finally {
         await page.close();
+    }
+});
+
+// A stand-in for the program that fails as the real one does on a write
+// error: a copy of the site whose worker writes the reference block, a line
+// on standard error and ends with status 1.
+function siteWithFailingProgram(dir) {
+    for (const name of fs.readdirSync(siteDir)) {
+        if (name !== 'program.js') {
+            fs.copyFileSync(path.join(siteDir, name), path.join(dir, name));
+        }
+    }
+    const reference = nodeRun('5\n', clock).toString('utf8').split('\nworst Case:')[0];
+    const workerSource = 'self.onmessage = () => {\n' +
+        '    const text = new TextEncoder();\n' +
+        '    self.postMessage({ type: "stdout", bytes: text.encode(' + JSON.stringify(reference) + ') });\n' +
+        '    self.postMessage({ type: "stderr", bytes: text.encode("bubblesort: write error: No space left on device\\n") });\n' +
+        '    self.postMessage({ type: "exit", status: 1 });\n' +
+        '};\n';
+    // The smallest module there is: its header alone.
+    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
+    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' +
+        JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
+}
+
+test('what the program writes on standard error is shown, with its exit status', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runs-test-'));
+    try {
+        siteWithFailingProgram(dir);
+        const { page } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
+        try {
+            assert.equal((await makeRun(page, '5', clock)).run, 'error');
+            const message = await page.textContent('#run-message');
+            assert.match(message, /bubblesort: write error: No space left on device/);
+            assert.match(message, /exit status 1/);
+            assert.ok(await page.isHidden('#run-save'), 'no Save for a failed run');
+        } finally {
+            await page.close();
+        }
+    } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
     }
 });
