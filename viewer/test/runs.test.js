@@ -296,38 +296,41 @@ test('N = 3001 is refused with the limit, and no report is made', async () => {
     }
 });
 
-test('Stop during N = 3000 ends the worker, and the next run works', async () => {
-    const { page } = await openPage(origins.http());
-    try {
-        await page.fill('#run-n', '3000');
-        await page.fill('#run-clock', clock);
-        const workerEnds = nextWorkerEnds(page);
-        // Stop as soon as the first passes are shown, in the same task, so
-        // that the run cannot have finished first.
-        const stopped = page.evaluate(() => new Promise((resolve) => {
-            const progress = document.getElementById('run-progress-text');
-            const observer = new MutationObserver(() => {
-                if (Number(progress.dataset.passes) > 0) {
-                    observer.disconnect();
-                    document.getElementById('run-stop').click();
-                    resolve(progress.dataset.passes);
-                }
-            });
-            observer.observe(progress, { attributes: true });
-        }));
-        await page.click('#run-start');
-        assert.ok(Number(await stopped) > 0);
-        await workerEnds;
-        assert.equal(await page.$eval('#run', (f) => f.dataset.state), 'stopped');
-        assert.ok(await page.isHidden('#run-save'));
+// The form's Stop, and the viewer's own, shown while it reads.
+for (const stopButton of ['run-stop', 'cancel']) {
+    test('#' + stopButton + ' during N = 3000 ends the worker, and the next run works', async () => {
+        const { page } = await openPage(origins.http());
+        try {
+            await page.fill('#run-n', '3000');
+            await page.fill('#run-clock', clock);
+            const workerEnds = nextWorkerEnds(page);
+            // Stop as soon as the first passes are shown, in the same task, so
+            // that the run cannot have finished first.
+            const stopped = page.evaluate((id) => new Promise((resolve) => {
+                const progress = document.getElementById('run-progress-text');
+                const observer = new MutationObserver(() => {
+                    if (Number(progress.dataset.passes) > 0) {
+                        observer.disconnect();
+                        document.getElementById(id).click();
+                        resolve(progress.dataset.passes);
+                    }
+                });
+                observer.observe(progress, { attributes: true });
+            }), stopButton);
+            await page.click('#run-start');
+            assert.ok(Number(await stopped) > 0);
+            await workerEnds;
+            assert.equal(await page.$eval('#run', (f) => f.dataset.state), 'stopped');
+            assert.ok(await page.isHidden('#run-save'));
 
-        assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
-        assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
-        assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
-    } finally {
-        await page.close();
-    }
-});
+            assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
+            assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
+            assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
+        } finally {
+            await page.close();
+        }
+    });
+}
 
 // A stand-in for the program that fails as the real one does on a write
 // error: a copy of the site whose worker writes the reference block, a line
