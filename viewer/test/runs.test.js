@@ -305,22 +305,24 @@ for (const stopButton of ['run-stop', 'cancel']) {
             await page.fill('#run-clock', clock);
             const workerEnds = nextWorkerEnds(page);
             // Stop as soon as the first passes are shown, in the same task, so
-            // that the run cannot have finished first.
+            // that the run cannot have finished first; the run's state is read
+            // in that task too.
             const stopped = page.evaluate((id) => new Promise((resolve) => {
                 const progress = document.getElementById('run-progress-text');
                 const observer = new MutationObserver(() => {
                     if (Number(progress.dataset.passes) > 0) {
                         observer.disconnect();
                         document.getElementById(id).click();
-                        resolve(progress.dataset.passes);
+                        resolve({ passes: Number(progress.dataset.passes), run: document.getElementById('run').dataset.state });
                     }
                 });
                 observer.observe(progress, { attributes: true });
             }), stopButton);
             await page.click('#run-start');
-            assert.ok(Number(await stopped) > 0);
+            const atStop = await stopped;
+            assert.ok(atStop.passes > 0);
+            assert.equal(atStop.run, 'stopped', 'the run ends on the click itself');
             await workerEnds;
-            assert.equal(await page.$eval('#run', (f) => f.dataset.state), 'stopped');
             assert.ok(await page.isHidden('#run-save'));
 
             assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
