@@ -182,7 +182,7 @@ private:
     // and neither side wakes the other (bench/run versus ... tail). A reader
     // that takes less than a page during a pause, such as a `less` waiting for
     // its user, is left to the blocking write, where the program sleeps.
-    void waitForRoomInPipe(std::size_t size) {
+    void waitForRoomInPipe([[maybe_unused]] std::size_t size) {
 #if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
         // A write puts its first (size modulo a page) bytes into the partly
         // filled page when they fit there, and the rest into new pages. With
