@@ -7,7 +7,6 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -44,50 +43,11 @@ function nodeRun(input, clock) {
     return result.stdout;
 }
 
-const types = {
-    '.html': 'text/html; charset=utf-8',
-    '.js': 'text/javascript; charset=utf-8',
-    '.css': 'text/css; charset=utf-8',
-};
-
-// The site's files on 127.0.0.1, at a port the system picks.
-function startSiteServer() {
-    const server = http.createServer((request, response) => {
-        const url = new URL(request.url, 'http://127.0.0.1');
-        const name = url.pathname === '/' ? '/index.html' : decodeURIComponent(url.pathname);
-        const file = path.join(siteDir, path.normalize(name));
-        if (!file.startsWith(siteDir + path.sep)) {
-            response.writeHead(404).end();
-            return;
-        }
-        fs.readFile(file, (error, data) => {
-            if (error) {
-                response.writeHead(404).end();
-                return;
-            }
-            response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-            response.end(data);
-        });
-    });
-    return new Promise((resolve, reject) => {
-        server.on('error', reject);
-        server.listen(0, '127.0.0.1', () => {
-            resolve({
-                url: 'http://127.0.0.1:' + server.address().port + '/',
-                close: () => new Promise((done) => {
-                    server.closeAllConnections();
-                    server.close(() => done());
-                }),
-            });
-        });
-    });
-}
-
 let browser;
 let server;
 
 before(async () => {
-    server = await startSiteServer();
+    server = await support.startServer(siteDir);
     browser = await support.launchChromium();
 });
 

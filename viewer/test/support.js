@@ -205,13 +205,14 @@ const types = {
     '.png': 'image/png',
 };
 
-// Serves the viewer's own files on 127.0.0.1 at a port the system picks.
-function startServer() {
+// Serves the files of a folder, the viewer's own unless another is named (the
+// site of the WebAssembly build), on 127.0.0.1 at a port the system picks.
+function startServer(root = viewerDir) {
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         const name = url.pathname === '/' ? '/index.html' : decodeURIComponent(url.pathname);
-        const file = path.join(viewerDir, path.normalize(name));
-        if (!file.startsWith(viewerDir + path.sep) || file.includes(path.sep + 'node_modules' + path.sep)) {
+        const file = path.join(root, path.normalize(name));
+        if (!file.startsWith(root + path.sep) || file.includes(path.sep + 'node_modules' + path.sep)) {
             response.writeHead(404).end();
             return;
         }
