@@ -116,56 +116,57 @@ std::size_t enlargePipe() {
 
 // ---- Standard output, line by line ----
 
-// Collects the text of the line being built. Every line end writes it out, so
-// each line reaches the reader as soon as it is complete, even through a pipe;
-// text that carries its own newline waits for the next line end.
-class Output {
+// One piece of a fixed-text line: a text, or an integer in plain decimal.
+class Piece {
 public:
-    void put(std::string_view text) {
-        pending.append(text);
-    }
+    // Implicit, so that a line reads as the list of its pieces.
+    Piece(std::string_view piece) : text(piece) {}    // NOLINT(google-explicit-constructor)
+    Piece(const char* piece) : text(piece) {}         // NOLINT(google-explicit-constructor)
+    Piece(const std::string& piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
+    Piece(std::int64_t value)
+        : text(digits, digitsOf(value)) {}  // NOLINT(google-explicit-constructor)
 
-    void put(std::int64_t value) {
-        char digits[20];
-        char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        pending.append(digits, end);
-    }
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
 
-    // Reals print as the standard stream prints them by default.
-    void putReal(double value) {
-        std::ostringstream text;
-        text << value;
-        pending.append(text.str());
-    }
-
-    void endLine() {
-        pending.push_back('\n');
-        flush();
-    }
-
-    // Writes what is pending without a line end, as for the prompt.
-    void flush() {
-        write(pending);
-        pending.clear();
-    }
-
-    // Writes a line built elsewhere, its line end included, in one write.
-    void writeLine(std::string_view line) {
-        if (pending.empty()) {
-            write(line);
-        } else {
-            put(line);
-            flush();
-        }
-    }
-
-    // With a pipe's capacity, each line first waits for room in the pipe.
-    void setPipeCapacity(std::size_t capacity) {
-        pipeCapacity = capacity;
-        queuedAtMost = capacity;
+    void appendTo(std::string& line) const {
+        line.append(text);
     }
 
 private:
+    std::size_t digitsOf(std::int64_t value) {
+        return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
+                                        digits);
+    }
+
+    char digits[20] = {};
+    std::string_view text;
+};
+
+// A real as the standard stream prints it by default.
+std::string realText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Writes whole lines, each in one write, so that each reaches the reader as
+// soon as it is complete, even through a pipe.
+class Output {
+public:
+    // A line of fixed text and numbers, and its line end. A newline inside a
+    // piece is a plain character: the text after it goes out with this line.
+    void writeLine(std::initializer_list<Piece> pieces) {
+        line.clear();
+        for (const Piece& piece : pieces) {
+            piece.appendTo(line);
+        }
+        line.push_back('\n');
+        write(line);
+    }
+
+    // Text composed elsewhere, such as a list line with its line end, or the
+    // prompt, which has none.
     void write(std::string_view text) {
         if (text.empty()) {
             return;
@@ -175,11 +176,18 @@ private:
         queuedAtMost += text.size();
     }
 
+    // With a pipe's capacity, each line first waits for room in the pipe.
+    void setPipeCapacity(std::size_t capacity) {
+        pipeCapacity = capacity;
+        queuedAtMost = capacity;
+    }
+
+private:
     // A reader that takes from a full pipe wakes the writer blocked on it,
     // which puts back what was taken and blocks again: with `tail`, which takes
     // 8 KB at a time, millions of wake-ups at N = 46342. Waiting a moment for
     // the reader to make room for a whole line keeps the pipe short of full,
-    // and neither side wakes the other (bench/run versus ... tail). A reader
+    // and neither side wakes the other (bench/run tail). A reader
     // that takes less than a page during a pause, such as a `less` waiting for
     // its user, is left to the blocking write, where the program sleeps.
     void waitForRoomInPipe([[maybe_unused]] std::size_t size) {
@@ -215,7 +223,7 @@ private:
 #endif
     }
 
-    std::string pending;
+    std::string line;  // the fixed-text line being composed
     std::size_t pipeCapacity = 0;
     // What the pipe held when last asked, and all written since: the reader
     // may have taken some of it, but the pipe holds no more than this.
@@ -245,9 +253,10 @@ ItemText formatItem(std::int32_t value) {
 
 // The texts of the values in a range, each formatted once, so that a list
 // line is made of copies rather than of std::to_chars calls, much the larger
-// cost (bench/run). The range starts at the smallest value and holds at most
-// largestTable values, so the table takes at most 16 MB; values beyond it,
-// only at N in the millions, are formatted as they are written.
+// cost (bench/run). The range starts at the smallest incoming value and holds
+// at most largestTable values, so the table takes at most 16 MB; other values
+// (at N in the millions, or put there by a changed pass) are formatted as they
+// are written.
 class ItemTexts {
 public:
     static constexpr std::size_t largestTable = std::size_t{1} << 20;
@@ -266,42 +275,45 @@ public:
         }
     }
 
-    // A reference, so that a list line is copied straight from the table; the
-    // text of a value beyond the table is formatted into `scratch`.
-    [[nodiscard]] const ItemText& of(std::int32_t value) const {
+    [[nodiscard]] ItemText of(std::int32_t value) const {
         const auto offset = static_cast<std::size_t>(std::int64_t{value} - lowest);
-        if (offset < table.size()) {
-            return table[offset];
-        }
-        scratch = formatItem(value);
-        return scratch;
+        return offset < table.size() ? table[offset] : formatItem(value);
     }
 
-    // Writes the items of values[0..count) from `out` on. Every item takes at
-    // least 3 bytes ("v, "), so the five after an item hold more than the rest
-    // of its 16-byte record: all items but the last five are copied as whole
-    // records, one move each, and the next items cover the bytes past them;
-    // the last five are copied at their own size, so nothing past the items
-    // is touched.
-    void write(char* out, const std::int32_t* values, std::size_t count) const {
-        constexpr std::size_t exactlyCopied = 5;
-        const std::size_t wholeRecords = count > exactlyCopied ? count - exactlyCopied : 0;
+    // Writes the items of values[0..count) from `out` on and returns the end.
+    // The items before `exactFrom` are copied as whole records, one move each:
+    // the items after them must cover the bytes past their text. The rest are
+    // copied at their own size, so that nothing past them is touched.
+    char* write(char* out, const std::int32_t* values, std::size_t count,
+                std::size_t exactFrom) const {
+        // Locals, as the compiler must assume that the text written may
+        // overwrite the members.
+        const ItemText* const items = table.data();
+        const std::size_t tableSize = table.size();
+        const std::int64_t first = lowest;
+        const std::size_t wholeRecords = std::min(exactFrom, count);
         for (std::size_t k = 0; k < wholeRecords; ++k) {
-            const ItemText& item = of(values[k]);
-            std::memcpy(out, &item, sizeof item);
-            out += item.size;
+            const auto offset = static_cast<std::size_t>(std::int64_t{values[k]} - first);
+            if (offset < tableSize) {
+                std::memcpy(out, &items[offset], sizeof(ItemText));
+                out += items[offset].size;
+            } else {
+                const ItemText item = formatItem(values[k]);
+                std::memcpy(out, &item, sizeof item);
+                out += item.size;
+            }
         }
         for (std::size_t k = wholeRecords; k < count; ++k) {
-            const ItemText& item = of(values[k]);
+            const ItemText item = of(values[k]);
             std::memcpy(out, item.text, item.size);
             out += item.size;
         }
+        return out;
     }
 
 private:
     std::int64_t lowest = 0;
     std::vector<ItemText> table;
-    mutable ItemText scratch{};
 };
 
 struct RunningCounts {
@@ -309,44 +321,38 @@ struct RunningCounts {
     std::int64_t swaps;
 };
 
-// The list line of an array, kept from one trace line to the next with room
-// before it for "End of Pass #i: " and after it for the counts, so that a
-// trace line is composed where the list stands.
+// The list line of an array, kept from one line to the next with room before
+// it for "End of Pass #i: " and after it for the counts, so that a trace line
+// is composed where the list stands.
 //
-// After pass i the last i + 1 places hold their final values and never change
-// again. Their text stays in place, as the line's length never changes, and
-// only the front is written anew: half the items of a run (bench/run). A pass
-// without an exchange leaves the whole list as it was.
+// Each line shows the array as it is. The values last shown are kept, and
+// only the places from the first block that changed to the last place that
+// changed are written anew: the text around them stays where it is. That is
+// about half the items of a plain run, and none for a list that a pass left
+// alone (bench/run). Nothing here relies on which places a pass changes.
 class ListLine {
 public:
-    ListLine(const std::int32_t* a, std::size_t count) : texts(a, count), frontCount(count) {
+    ListLine(const std::int32_t* a, std::size_t count)
+        : texts(a, count), shown(a, a + count), blockStarts(blockCount(count)) {
         std::size_t listSize = 0;
         for (std::size_t k = 0; k < count; ++k) {
             listSize += texts.of(a[k]).size;
         }
-        line.resize(prefixRoom + listSize + suffixRoom);
-        listEnd = prefixRoom + listSize;
-        texts.write(&line[prefixRoom], a, count);
+        line.resize(prefixRoom + listSize + slack);
+        listEnd = writeItems(0, count, prefixRoom);
     }
 
-    // Brings the text up to date after a pass, given the run's swaps so far.
-    // The pass settled the last place of the front, which leaves the front.
-    void showPass(const std::int32_t* a, std::int64_t swapCount) {
-        if (swapCount > swapsShown) {
-            texts.write(&line[prefixRoom], a, frontCount);
-            swapsShown = swapCount;
-        }
-        --frontCount;
-    }
-
-    // "v, v, ..., v, " and its line end.
-    std::string_view listLine() {
+    // "v, v, ..., v, " of `a` and its line end.
+    std::string_view listLine(const std::int32_t* a) {
+        show(a);
         line[listEnd] = '\n';
         return {&line[prefixRoom], listEnd + 1 - prefixRoom};
     }
 
-    // "End of Pass #i: v, v, ..., v, compares =c, swaps = s" and its line end.
-    std::string_view traceLine(std::size_t pass, RunningCounts counts) {
+    // "End of Pass #i: v, v, ..., v, compares =c, swaps = s" of `a` and its
+    // line end.
+    std::string_view traceLine(const std::int32_t* a, std::size_t pass, RunningCounts counts) {
+        show(a);
         constexpr std::string_view passLabel = "End of Pass #";
         static_assert(passLabel.size() + maxDigits + 2 <= prefixRoom);
         char number[maxDigits];
@@ -371,17 +377,93 @@ private:
     static constexpr std::size_t maxDigits = 20;
     static constexpr std::size_t prefixRoom = 40;  // the pass number and its label
     static constexpr std::size_t suffixRoom = 64;  // the counts and their labels
+    // Places come in blocks, whose values are compared with one memcmp and
+    // whose first item's place in the text is kept: a start for every place
+    // would take 8 bytes each, twice the values themselves.
+    static constexpr std::size_t blockSize = 64;
+    // Room past the list for a block written as whole records, and for the
+    // counts.
+    static constexpr std::size_t slack = blockSize * sizeof(ItemText) + suffixRoom;
+
+    static std::size_t blockCount(std::size_t count) {
+        return (count + blockSize - 1) / blockSize;
+    }
 
     static char* append(char* out, std::string_view text) {
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
     }
 
+    // Brings the text up to date with `a`.
+    void show(const std::int32_t* a) {
+        const std::size_t count = shown.size();
+        std::size_t first = 0;
+        while (first < count && sameValues(a, first, std::min(first + blockSize, count))) {
+            first = std::min(first + blockSize, count);
+        }
+        if (first == count) {
+            return;
+        }
+        std::size_t end = count;  // one past the last place that changed
+        while (end - first > blockSize && sameValues(a, end - blockSize, end)) {
+            end -= blockSize;
+        }
+        while (end > first && a[end - 1] == shown[end - 1]) {
+            --end;
+        }
+        const std::size_t oldEnd = end == count ? listEnd : textStart(end);
+        std::copy(a + first, a + end, shown.begin() + static_cast<std::ptrdiff_t>(first));
+        const std::size_t newEnd = writeItems(first, end, blockStarts[first / blockSize]);
+        if (end == count) {
+            listEnd = newEnd;
+        } else if (newEnd != oldEnd) {
+            // Only a pass that changed the values themselves, not just their
+            // order, changes the length: the rest is written again behind it.
+            listEnd = writeItems(end, count, newEnd);
+        }
+    }
+
+    bool sameValues(const std::int32_t* a, std::size_t begin, std::size_t end) const {
+        return std::memcmp(a + begin, &shown[begin], (end - begin) * sizeof(std::int32_t)) == 0;
+    }
+
+    // Where the text of place k starts, from the start of its block.
+    std::size_t textStart(std::size_t k) const {
+        std::size_t start = blockStarts[k / blockSize];
+        for (std::size_t place = k - k % blockSize; place < k; ++place) {
+            start += texts.of(shown[place]).size;
+        }
+        return start;
+    }
+
+    // Writes the items of shown[from..to) from the text's place `at` on, and
+    // returns where the text after them starts. All but the last five are
+    // copied as whole records, as every item takes at least 3 bytes.
+    std::size_t writeItems(std::size_t from, std::size_t to, std::size_t at) {
+        constexpr std::size_t exactlyCopied = 5;
+        const std::size_t wholeRecordsEnd = to > from + exactlyCopied ? to - exactlyCopied : from;
+        std::size_t k = from;
+        while (k < to) {
+            if (k % blockSize == 0) {
+                blockStarts[k / blockSize] = at;
+            }
+            const std::size_t blockEnd = std::min(k - k % blockSize + blockSize, to);
+            if (line.size() < at + slack) {
+                line.resize(line.size() + line.size() / 2 + slack);  // a pass changed values
+            }
+            const std::size_t exactFrom = wholeRecordsEnd > k ? wholeRecordsEnd - k : 0;
+            char* const out = texts.write(&line[at], &shown[k], blockEnd - k, exactFrom);
+            at = static_cast<std::size_t>(out - line.data());
+            k = blockEnd;
+        }
+        return at;
+    }
+
     ItemTexts texts;
+    std::vector<std::int32_t> shown;       // the values the text shows
+    std::vector<std::size_t> blockStarts;  // where each block's text starts
     std::vector<char> line;
     std::size_t listEnd = 0;
-    std::size_t frontCount;  // the places not yet settled
-    std::int64_t swapsShown = 0;
 };
 
 }  // namespace
@@ -396,17 +478,12 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
     std::int64_t swapCount = 0;
     const std::size_t count = elementCount(N);
 
-    output.endLine();
-    output.put(title);
-    output.endLine();
-    output.put("**********************************");
-    output.endLine();
-    output.put("Our original list of ");
-    output.put(N);
-    output.put(" numbers (unsorted):");
-    output.endLine();
+    output.writeLine({});
+    output.writeLine({title});
+    output.writeLine({"**********************************"});
+    output.writeLine({"Our original list of ", N, " numbers (unsorted):"});
     ListLine list(a, count);
-    output.writeLine(list.listLine());
+    output.write(list.listLine(a));
 
     for (std::size_t i = 0; i + 1 < count; ++i) {
         for (std::size_t j = 0; j + 1 < count; ++j) {
@@ -416,29 +493,17 @@ void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-para
                 std::swap(a[j], a[j + 1]);
             }
         }
-        list.showPass(a, swapCount);
-        output.writeLine(list.traceLine(i, {.compares = compareCount, .swaps = swapCount}));
+        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
     }
 
-    output.put("\nOur Bubblesort of ");
-    output.put(N);
-    output.put(" numbers:");
-    output.endLine();
-    output.writeLine(list.listLine());
-    output.endLine();
-    output.put("Number of elements (N) = ");
-    output.put(N);
-    output.endLine();
-    output.put("Number of compares = ");
-    output.put(compareCount);
-    output.endLine();
-    output.put("Number of swaps = ");
-    output.put(swapCount);
-    output.endLine();
-    output.put("What behavior in terms of N does your # of compares imply????");
-    output.endLine();
-    output.put("What behavior in terms of N does your # of swaps imply????");
-    output.endLine();
+    output.writeLine({"\nOur Bubblesort of ", N, " numbers:"});
+    output.write(list.listLine(a));
+    output.writeLine({});
+    output.writeLine({"Number of elements (N) = ", N});
+    output.writeLine({"Number of compares = ", compareCount});
+    output.writeLine({"Number of swaps = ", swapCount});
+    output.writeLine({"What behavior in terms of N does your # of compares imply????"});
+    output.writeLine({"What behavior in terms of N does your # of swaps imply????"});
 }
 
 int main() {
@@ -446,35 +511,20 @@ int main() {
     output.setPipeCapacity(enlargePipe());
 
     int N = 16;
-    output.put("N? ");
-    output.flush();
+    output.write("N? ");
     std::cin >> N;
 
     // 64-bit figures are exact for every 32-bit N, N - 1 included.
     const std::int64_t nMinus1 = std::int64_t{N} - 1;
     const auto realN = static_cast<double>(N);
-    output.put("Bubble Sort Optimizations\n");
-    output.put("----------------------------------------");
-    output.endLine();
-    output.put("Reference Values for N = ");
-    output.put(N);
-    output.endLine();
-    output.put("Log(N) = logarithmic =");
-    output.putReal(std::log2(realN));
-    output.endLine();
-    output.put("NLog(N) = linearithmic = ");
-    output.putReal(std::log2(realN) * realN);
-    output.endLine();
-    output.put("(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ");
-    output.put(N * nMinus1 / 2);
-    output.endLine();
-    output.put("N^2 = N-squared = quadratic = ");
-    output.put(std::int64_t{N} * N);
-    output.endLine();
-    output.put("(N-1)^2 = (N-1) squared = quadratic =  ");
-    output.put(nMinus1 * nMinus1);
-    output.endLine();
-    output.endLine();
+    output.writeLine({"Bubble Sort Optimizations\n", "----------------------------------------"});
+    output.writeLine({"Reference Values for N = ", N});
+    output.writeLine({"Log(N) = logarithmic =", realText(std::log2(realN))});
+    output.writeLine({"NLog(N) = linearithmic = ", realText(std::log2(realN) * realN)});
+    output.writeLine({"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ", N * nMinus1 / 2});
+    output.writeLine({"N^2 = N-squared = quadratic = ", std::int64_t{N} * N});
+    output.writeLine({"(N-1)^2 = (N-1) squared = quadratic =  ", nMinus1 * nMinus1});
+    output.writeLine({});
 
     if (N > largestSortedN) {
         writeToStderr("bubblesort: N = " + std::to_string(N) +
