@@ -167,7 +167,7 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     if (!options.fakeClock.empty()) {
         words = {"faketime", "-f", options.fakeClock};
     }
-    words.emplace_back(BUBBLESORT_PATH);
+    words.push_back(options.program.empty() ? BUBBLESORT_PATH : options.program);
     std::vector<char*> argv(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), argv.begin(),
                    [](std::string& word) { return word.data(); });

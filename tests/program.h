@@ -26,6 +26,8 @@ enum class Stdout {
 };
 
 struct RunOptions {
+    // The executable to run; empty for the program under test.
+    std::string program;
     Stdout destination = Stdout::Pipe;
     // When not empty, standard output's reader goes away once this text has
     // arrived, as `| grep -m1` would.

@@ -1,0 +1,17 @@
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+            ++compareCount;
+            if (a[j] > a[j + 1]) {
+                ++swapCount;
+                std::swap(a[j], a[j + 1]);
+            }
+        }
+        for (std::size_t j = count - 1; j > 0; --j) {
+            ++compareCount;
+            if (a[j - 1] > a[j]) {
+                ++swapCount;
+                std::swap(a[j - 1], a[j]);
+            }
+        }
+        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
+    }

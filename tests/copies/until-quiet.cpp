@@ -1,0 +1,15 @@
+    std::size_t i = 0;
+    bool exchanged = false;
+    do {
+        exchanged = false;
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+            ++compareCount;
+            if (a[j] > a[j + 1]) {
+                ++swapCount;
+                std::swap(a[j], a[j + 1]);
+                exchanged = true;
+            }
+        }
+        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
+        ++i;
+    } while (exchanged);
