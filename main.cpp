@@ -405,8 +405,10 @@ private:
             return;
         }
         std::size_t end = count;  // one past the last place that changed
-        while (end - first > blockSize && sameValues(a, end - blockSize, end)) {
-            end -= blockSize;
+        for (const std::size_t stride : {16 * blockSize, blockSize}) {
+            while (end - first > stride && sameValues(a, end - stride, end)) {
+                end -= stride;
+            }
         }
         while (end > first && a[end - 1] == shown[end - 1]) {
             --end;
