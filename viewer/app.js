@@ -463,6 +463,7 @@
         ui.stageName.textContent = words;
         ui.stageText.textContent = report.title + ' ' + words + ': compares = ' + compares + ', swaps = ' + swaps;
         ui.listText.value = values.join(', ');
+        showLesson({ kind: info.kind, pass: info.pass, compares, swaps, count, exchanges: k > 0 ? swaps - report.swaps[k - 1] : 0 });
     }
 
     function renderCompare() {
@@ -503,6 +504,13 @@
         ui.stageName.textContent = words;
         ui.stageText.textContent = report.title + ' ' + words + ': ' + what + '; compares = ' + k + ', swaps = ' + step.swaps;
         ui.listText.value = values.join(', ');
+        showLesson({ kind: 'compare', pass: step.pass, j: step.j, left: step.left, right: step.right, exchanged: step.exchanged, compares: k, swaps: step.swaps });
+    }
+
+    // The code beside the bars and the sound follow the stage shown.
+    function showLesson(stage) {
+        globalThis.CodePanel.show(stage, state.run.sort);
+        globalThis.Sound.show(stage, state.range, state.report.key + ' ' + state.steps + ' ' + state.stage);
     }
 
     function showCounts(compares, swaps) {

@@ -3,6 +3,11 @@
 (function (root) {
     'use strict';
 
+    // CSS pixels: the row over the bars that marks the settled part, and a
+    // bar wide enough to carry "j + 1" under it.
+    const SETTLED_MARK_ROW = 18;
+    const PAIR_NAME_WIDTH = 44;
+
     // The colours are read from the stylesheet, so the legend and the bars
     // cannot disagree.
     function palette(canvas) {
@@ -17,6 +22,7 @@
             compared: read('--bar-compared', '#c2185b'),
             outline: read('--pair-outline', '#1d2330'),
             axis: read('--chart-axis', '#888888'),
+            label: read('--chart-label', '#1d2330'),
         };
     }
 
@@ -31,13 +37,30 @@
         }
     }
 
+    const font = (size) => Math.round(size) + 'px sans-serif';
+
+    // The size of the values' and places' labels in CSS pixels, the same for
+    // every bar, or 0 when they do not fit the bars.
+    function labelSize(context, count, low, high) {
+        const ratio = root.devicePixelRatio || 1;
+        const slot = context.canvas.width / count;
+        const texts = root.BarLabels.widestTexts(low, high, count);
+        return root.BarLabels.labelSize(slot, 2 * ratio, (size) => {
+            context.font = font(size * ratio);
+            return Math.max(...texts.map((text) => context.measureText(text).width));
+        });
+    }
+
     // `values` the stage's list, `previous` the stage before it (or null),
     // `settledFrom` the first place of the settled tail, `low` and `high` the
     // range of values over the whole report, so that the scale stays put from
     // stage to stage; `mark` ({ at }, or null) the pair at places at and at+1
-    // just compared, drawn in its own colour inside an outline.
+    // just compared, drawn in its own colour inside an outline. Each bar
+    // carries its value where every value fits; the place numbers and the
+    // pair's names go in the marks under the canvas.
     function drawStage(canvas, values, previous, settledFrom, low, high, mark) {
         fitCanvas(canvas);
+        const ratio = root.devicePixelRatio || 1;
         const context = canvas.getContext('2d');
         const colours = palette(canvas);
         const width = canvas.width;
@@ -45,9 +68,11 @@
         context.fillStyle = colours.background;
         context.fillRect(0, 0, width, height);
         const count = values.length;
+        const size = count > 0 && count <= width ? labelSize(context, count, low, high) : 0;
+        showLabels(canvas, values, previous, settledFrom, mark, size);
         if (count === 0) {
             context.fillStyle = colours.axis;
-            context.font = Math.round(16 * (root.devicePixelRatio || 1)) + 'px sans-serif';
+            context.font = font(16 * ratio);
             context.textAlign = 'center';
             context.fillText('This list has no elements.', width / 2, height / 2);
             return;
@@ -55,9 +80,14 @@
         const lowest = Math.min(0, low);
         const highest = Math.max(0, high);
         const span = highest - lowest || 1;
-        const pad = Math.round(4 * (root.devicePixelRatio || 1));
-        const usable = height - 2 * pad;
-        const zeroY = pad + usable * (highest / span);
+        const pad = Math.round(4 * ratio);
+        // Room over the bars for the settled part's mark and the values.
+        const markRow = Math.round(SETTLED_MARK_ROW * ratio);
+        const valueRow = size ? Math.round((size + 6) * ratio) : 0;
+        const top = pad + markRow + valueRow;
+        const bottom = pad + (lowest < 0 ? valueRow : 0);
+        const usable = height - top - bottom;
+        const zeroY = top + usable * (highest / span);
         // Bars on whole pixels: the canvas then fills plain spans, where
         // fractional edges would cost an antialiased path each (150 ms a
         // frame at N = 1000 without a GPU). Where places outnumber pixel
@@ -91,6 +121,7 @@
             const from = Math.round(Math.ceil((settledFrom * columns) / count) * slot);
             context.fillStyle = colours.settledBand;
             context.fillRect(from, 0, width - from, height);
+            drawSettledMark(context, colours.label, from, pad, settledFrom);
         }
         const fills = [colours.plain, colours.settled, colours.changed, colours.compared];
         for (let kind = 0; kind < fills.length; kind++) {
@@ -112,6 +143,9 @@
             context.fillStyle = colours.axis;
             context.fillRect(0, Math.round(zeroY), width, 1);
         }
+        if (size) {
+            drawValues(context, colours.label, values, slot, y, size * ratio);
+        }
         if (mark) {
             drawOutline(context, colours.outline, Math.floor((pairFrom * columns) / count),
                 Math.floor(((pairFrom + 1) * columns) / count), slot, height);
@@ -129,6 +163,109 @@
         context.fillRect(left, height - line, right - left, line);
         context.fillRect(left, 0, line, height);
         context.fillRect(right - line, 0, line, height);
+    }
+
+    // "settled from place p" over the first settled place, inside the band
+    // where it fits, else ending at the band's edge with an arrow to it.
+    function drawSettledMark(context, colour, from, pad, settledFrom) {
+        const ratio = root.devicePixelRatio || 1;
+        const space = Math.round(4 * ratio);
+        context.font = font(12 * ratio);
+        context.textBaseline = 'top';
+        context.fillStyle = colour;
+        context.fillRect(from, pad, Math.max(1, Math.round(2 * ratio)), Math.round(14 * ratio));
+        const inside = 'settled from place ' + (settledFrom + 1);
+        if (from + space + context.measureText(inside).width <= context.canvas.width) {
+            context.textAlign = 'left';
+            context.fillText(inside, from + space, pad + ratio);
+        } else {
+            context.textAlign = 'right';
+            context.fillText(inside + ' →', from - space, pad + ratio);
+        }
+    }
+
+    // Each value over its bar, or under it for a value below zero; there is
+    // one place to a column here.
+    function drawValues(context, colour, values, slot, y, size) {
+        const ratio = root.devicePixelRatio || 1;
+        context.font = font(size);
+        context.textAlign = 'center';
+        context.fillStyle = colour;
+        for (let k = 0; k < values.length; k++) {
+            const value = values[k];
+            const x = (k + 0.5) * slot;
+            if (value < 0) {
+                context.textBaseline = 'top';
+                context.fillText(String(value), x, y(value) + 2 * ratio);
+            } else {
+                context.textBaseline = 'bottom';
+                context.fillText(String(value), x, y(value) - 2 * ratio);
+            }
+        }
+    }
+
+    // What goes with the drawing: #chart's data-labels, the place numbers and
+    // the pair's names in the marks row right under the canvas, and the
+    // colours in words in the element the canvas is described by.
+    function showLabels(canvas, values, previous, settledFrom, mark, size) {
+        if (size) {
+            canvas.dataset.labels = 'values';
+        } else {
+            delete canvas.dataset.labels;
+        }
+        const marks = canvas.nextElementSibling;
+        if (marks && marks.classList.contains('chart-marks')) {
+            placeMarks(marks, canvas, values.length, mark, size);
+        }
+        const described = canvas.getAttribute('aria-describedby');
+        const words = described && document.getElementById(described);
+        if (words) {
+            words.textContent = values.length ? root.BarLabels.colourWords(values, previous, settledFrom, mark) : '';
+        }
+    }
+
+    // The place numbers (from 1), made again only when N, the width or the
+    // size changes, and `j` and `j + 1` under the pair compared.
+    function placeMarks(marks, canvas, count, mark, size) {
+        if (!marks.firstElementChild) {
+            const places = document.createElement('div');
+            places.className = 'chart-places';
+            const pair = document.createElement('div');
+            pair.className = 'chart-pair';
+            for (const name of ['j', 'j + 1']) {
+                const label = document.createElement('span');
+                label.dataset.mark = name;
+                label.textContent = name;
+                pair.append(label);
+            }
+            marks.append(places, pair);
+        }
+        const [places, pair] = marks.children;
+        const slot = canvas.clientWidth / Math.max(1, count);
+        const at = (place) => canvas.clientLeft + (place + 0.5) * slot + 'px';
+        const key = size ? count + ' ' + canvas.clientWidth + ' ' + size : '';
+        if (places.dataset.key !== key) {
+            places.dataset.key = key;
+            places.textContent = '';
+            places.style.fontSize = size + 'px';
+            for (let k = 0; size && k < count; k++) {
+                const place = document.createElement('span');
+                place.dataset.place = String(k + 1);
+                place.textContent = String(k + 1);
+                place.style.left = at(k);
+                places.append(place);
+            }
+        }
+        pair.hidden = !mark;
+        if (mark) {
+            // Side by side under their bars where "j + 1" fits a bar, else
+            // either side of the line between the two.
+            const wide = slot >= PAIR_NAME_WIDTH;
+            const [left, right] = pair.children;
+            left.style.left = wide ? at(mark.at) : canvas.clientLeft + (mark.at + 1) * slot + 'px';
+            right.style.left = wide ? at(mark.at + 1) : canvas.clientLeft + (mark.at + 1) * slot + 'px';
+            pair.dataset.fit = wide ? 'under' : 'beside';
+        }
     }
 
     root.Chart = { drawStage };

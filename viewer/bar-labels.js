@@ -1,0 +1,92 @@
+// What the bars say besides their colours: whether their values and place
+// numbers fit, and the colours of a stage in words. No DOM here: chart.js
+// draws and places what these decide, and node tests them.
+(function (root, build) {
+    'use strict';
+    const api = build();
+    if (typeof module === 'object' && module && module.exports) {
+        module.exports = api;
+    } else {
+        root.BarLabels = api;
+    }
+})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
+    'use strict';
+
+    // Font sizes tried for the labels, in CSS pixels, the largest first.
+    const SIZES = [16, 13, 11];
+
+    // The texts a bar or a place can carry: the widest value is the lowest
+    // or the highest of the report, the widest place number the last.
+    function widestTexts(low, high, count) {
+        return [String(low), String(high), String(count)];
+    }
+
+    // The largest size at which every label fits a bar `slot` pixels wide,
+    // with `margin` pixels on each side, or 0: one answer for all bars.
+    // `widthAt(size)` is the widest text's width at that size.
+    function labelSize(slot, margin, widthAt) {
+        return SIZES.find((size) => widthAt(size) + 2 * margin <= slot) || 0;
+    }
+
+    // Places `from` to `to` (0-based) counted from 1: "7", "7 and 8", "7 to 9".
+    function spanWords(from, to) {
+        if (from === to) {
+            return String(from + 1);
+        }
+        return from + 1 + (to === from + 1 ? ' and ' : ' to ') + (to + 1);
+    }
+
+    // Places (0-based, ascending) as page words, counted from 1: "3 to 5, 7
+    // and 9"; past `most` runs, how many more places there are.
+    function placeWords(places, most = 6) {
+        const runs = [];
+        for (const place of places) {
+            const last = runs[runs.length - 1];
+            if (last && place === last.to + 1) {
+                last.to = place;
+            } else {
+                runs.push({ from: place, to: place });
+            }
+        }
+        // A run of two is two items, so that "and" only ever ends the list.
+        const shown = runs.slice(0, most).flatMap((run) => (run.to === run.from + 1
+            ? [String(run.from + 1), String(run.to + 1)] : [spanWords(run.from, run.to)]));
+        const rest = runs.slice(most).reduce((sum, run) => sum + run.to - run.from + 1, 0);
+        const word = places.length === 1 ? 'place ' : 'places ';
+        if (rest > 0) {
+            return word + shown.join(', ') + ' and ' + rest + ' more';
+        }
+        return word + (shown.length > 1 ? shown.slice(0, -1).join(', ') + ' and ' + shown[shown.length - 1] : shown[0]);
+    }
+
+    // What the colours of a stage show, in the legend's words: the pair
+    // compared (`mark.at`, 0-based), the places changed since `previous`,
+    // the settled part from `settledFrom`.
+    function colourWords(values, previous, settledFrom, mark) {
+        const count = values.length;
+        const parts = [];
+        if (mark) {
+            parts.push('the pair just compared, framed: places ' + (mark.at + 1) + ' and ' + (mark.at + 2) + ', j and j + 1 in the code');
+        }
+        if (previous) {
+            const changed = [];
+            for (let k = 0; k < count; k++) {
+                if (values[k] !== previous[k]) {
+                    changed.push(k);
+                }
+            }
+            parts.push('changed since the previous stage: ' + (changed.length ? placeWords(changed) : 'none'));
+        }
+        if (settledFrom >= count) {
+            parts.push('settled: none yet');
+        } else if (settledFrom <= 0) {
+            parts.push('settled: every place');
+        } else {
+            parts.push('settled: place' + (settledFrom === count - 1 ? ' ' : 's ') + spanWords(settledFrom, count - 1));
+        }
+        const text = parts.join('; ');
+        return text.charAt(0).toUpperCase() + text.slice(1) + '.';
+    }
+
+    return { SIZES, widestTexts, labelSize, placeWords, colourWords };
+});
