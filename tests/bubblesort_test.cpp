@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -412,6 +413,34 @@ INSTANTIATE_TEST_SUITE_P(Program, PausedReader,
                          [](const testing::TestParamInfo<Stdout>& test) {
                              return test.param == Stdout::Pipe ? "Pipe" : "NonBlockingPipe";
                          });
+
+#ifdef BUBBLESORT_PAUSE_RECORDER
+// While it waits for a reader to make room, the program naps and looks again:
+// each nap must be short, or the reader would wait on it once it has read.
+TEST(Program, NapsWhileWaitingForRoomAreShort) {
+    char path[] = "/tmp/bubblesort-pauses.XXXXXX";
+    const int file = ::mkstemp(path);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    RunOptions options;
+    options.pauseReader = true;
+    options.environment = {std::string("LD_PRELOAD=") + BUBBLESORT_PAUSE_RECORDER,
+                           std::string("BUBBLESORT_PAUSES=") + path};
+    const ProgramRun run = runProgram("1000", options);
+    std::ifstream recorded(path);
+    std::vector<long long> pauses;
+    long long nanoseconds = 0;
+    while (recorded >> nanoseconds) {
+        pauses.push_back(nanoseconds);
+    }
+    ::unlink(path);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_FALSE(pauses.empty()) << "the program never napped while its reader paused";
+    for (const long long pause : pauses) {
+        EXPECT_LT(pause, 1000000) << "a nap of " << pause << " ns";
+    }
+}
+#endif
 
 TEST(Program, RandomCaseComesFromTheGenerator) {
     constexpr std::size_t N = 300;

@@ -45,6 +45,8 @@ struct RunOptions {
     // When not empty, the program runs under faketime with its clock stopped
     // at this time, such as "2026-01-01 00:00:00".
     std::string fakeClock;
+    // Variables added to the program's environment, as "NAME=value".
+    std::vector<std::string> environment;
 };
 
 // Feeds `input` on standard input while collecting the output, and reaps the
