@@ -120,9 +120,13 @@ std::size_t enlargePipe() {
 class Piece {
 public:
     // Implicit, so that a line reads as the list of its pieces.
-    Piece(std::string_view piece) : text(piece) {}    // NOLINT(google-explicit-constructor)
-    Piece(const char* piece) : text(piece) {}         // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Piece(std::string_view piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Piece(const char* piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     Piece(const std::string& piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     Piece(std::int64_t value)
         : text(digits, digitsOf(value)) {}  // NOLINT(google-explicit-constructor)
 
@@ -430,7 +434,7 @@ private:
     }
 
     // Where the text of place k starts, from the start of its block.
-    std::size_t textStart(std::size_t k) const {
+    [[nodiscard]] std::size_t textStart(std::size_t k) const {
         std::size_t start = blockStarts[k / blockSize];
         for (std::size_t place = k - k % blockSize; place < k; ++place) {
             start += texts.of(shown[place]).size;
@@ -441,6 +445,7 @@ private:
     // Writes the items of shown[from..to) from the text's place `at` on, and
     // returns where the text after them starts. All but the last five are
     // copied as whole records, as every item takes at least 3 bytes.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): two places and a text offset
     std::size_t writeItems(std::size_t from, std::size_t to, std::size_t at) {
         constexpr std::size_t exactlyCopied = 5;
         const std::size_t wholeRecordsEnd = to > from + exactlyCopied ? to - exactlyCopied : from;

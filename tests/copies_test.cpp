@@ -60,30 +60,15 @@ struct Report {
     Shown sorted;  // the sorted list and the summary's counts
 };
 
-// What the copy's pass makes of `values`: the array and counts after each
-// pass that prints a trace line, and at the end.
-Report modelOf(const Copy& copy, Values a) {
-    Report report{.incoming = a, .passes = {}, .sorted = {}};
-    const std::size_t n = a.size();
-    std::int64_t compares = 0;
-    std::int64_t swaps = 0;
-    bool lastExchanged = false;
-    const auto step = [&](std::size_t left, std::size_t right) {
-        const Values before = {a[left], a[right]};
-        const bool exchange = copy.exchangesEqual ? before[0] >= before[1] : before[0] > before[1];
-        if (!copy.countsOnlyExchanges || exchange) {
-            ++compares;
-        }
-        if (exchange) {
-            swaps += copy.countsSwaps ? 1 : 0;
-            a[left] = before[1];
-            a[right] = copy.losesAValue ? before[1] : before[0];
-        }
-        lastExchanged = exchange;
-        return exchange;
-    };
-    for (std::size_t i = 0; copy.exit == Exit::UntilQuiet || i + 1 < n; ++i) {
+// The copy's pass, done on the model's own array.
+class ModelPass {
+public:
+    ModelPass(const Copy& changes, Values values) : copy(changes), a(std::move(values)) {}
+
+    // Pass i; returns whether it exchanged anything.
+    bool run(std::size_t i) {
         bool exchanged = false;
+        const std::size_t n = a.size();
         const std::size_t end = copy.stopsAtSettledTail ? n - i : n;
         const auto forward = [&](std::size_t first, std::size_t stride) {
             for (std::size_t j = first; j + 1 < end; j += stride) {
@@ -111,18 +96,61 @@ Report modelOf(const Copy& copy, Values a) {
             backward();
             break;
         }
+        return exchanged;
+    }
+
+    [[nodiscard]] Shown shown() const {
+        return {a, compares, swaps};
+    }
+
+    [[nodiscard]] bool lastCompareExchanged() const {
+        return lastExchanged;
+    }
+
+private:
+    bool step(std::size_t left, std::size_t right) {
+        const std::int64_t leftValue = a[left];
+        const std::int64_t rightValue = a[right];
+        const bool exchange =
+            copy.exchangesEqual ? leftValue >= rightValue : leftValue > rightValue;
+        if (!copy.countsOnlyExchanges || exchange) {
+            ++compares;
+        }
+        if (exchange) {
+            swaps += copy.countsSwaps ? 1 : 0;
+            a[left] = rightValue;
+            a[right] = copy.losesAValue ? rightValue : leftValue;
+        }
+        lastExchanged = exchange;
+        return exchange;
+    }
+
+    const Copy& copy;
+    Values a;
+    std::int64_t compares = 0;
+    std::int64_t swaps = 0;
+    bool lastExchanged = false;
+};
+
+// What the copy makes of `values`: the array and counts after each pass that
+// prints a trace line, and at the end.
+Report modelOf(const Copy& copy, const Values& values) {
+    Report report{.incoming = values, .passes = {}, .sorted = {}};
+    ModelPass pass(copy, values);
+    for (std::size_t i = 0; copy.exit == Exit::UntilQuiet || i + 1 < values.size(); ++i) {
+        const bool exchanged = pass.run(i);
         if (copy.exit == Exit::BeforeQuietTrace && !exchanged) {
             break;
         }
-        report.passes.push_back({a, compares, swaps});
-        const bool leaves =
-            (copy.exit == Exit::OnLastCompare && !lastExchanged) ||
-            ((copy.exit == Exit::AfterQuietPass || copy.exit == Exit::UntilQuiet) && !exchanged);
-        if (leaves) {
+        report.passes.push_back(pass.shown());
+        const bool leavesWhenQuiet =
+            copy.exit == Exit::AfterQuietPass || copy.exit == Exit::UntilQuiet;
+        if ((leavesWhenQuiet && !exchanged) ||
+            (copy.exit == Exit::OnLastCompare && !pass.lastCompareExchanged())) {
             break;
         }
     }
-    report.sorted = {a, compares, swaps};
+    report.sorted = pass.shown();
     return report;
 }
 

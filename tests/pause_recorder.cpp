@@ -38,6 +38,7 @@ void record(const timespec* request) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the header's are reserved
 extern "C" int nanosleep(const timespec* request, timespec* remaining) {
     // dlsym hands back an object pointer; POSIX guarantees it converts to the function's.
     static const auto next =

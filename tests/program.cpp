@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -171,14 +172,14 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     std::vector<char*> argv(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), argv.begin(),
                    [](std::string& word) { return word.data(); });
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        environment.push_back(*variable);
+    std::size_t inherited = 0;
+    while (environ[inherited] != nullptr) {
+        ++inherited;
     }
+    std::vector<char*> environment(environ, environ + inherited);
     std::vector<std::string> added = options.environment;
-    for (std::string& variable : added) {
-        environment.push_back(variable.data());
-    }
+    std::transform(added.begin(), added.end(), std::back_inserter(environment),
+                   [](std::string& variable) { return variable.data(); });
     environment.push_back(nullptr);
     pid_t pid = 0;
     const int spawned =
