@@ -18,8 +18,9 @@
     // Two octaves up from A3: the lowest value of the report to the highest.
     const LOWEST_HZ = 220;
     const OCTAVES = 2;
-    // Seconds: short enough for 10 stages a second to stay apart.
+    // Seconds: a tone by hand, and the shortest one, when stages come fast.
     const TONE = 0.08;
+    const SHORTEST = 0.015;
     const LOUDNESS = 0.12;
 
     function pitch(value, low, high) {
@@ -28,16 +29,19 @@
     }
 
     // The tones of a stage (see code-panel.js for its fields), each
-    // { from, to } in hertz and { start, length } in seconds. `range` the
-    // values' { low, high } over the report. A pass's pitch follows the
-    // exchanges it made, out of the N-1 a pass can make, so quiet passes
-    // sound low.
-    function tones(stage, range) {
-        const tone = (from, to, start) => ({ from, to, start, length: TONE });
+    // { from, to } in hertz and { start, length } in seconds, all within
+    // `room` seconds, the time the stage is shown while the run plays.
+    // `range` the values' { low, high } over the report. A pass's pitch
+    // follows the exchanges it made, out of the N-1 a pass can make, so quiet
+    // passes sound low.
+    function tones(stage, range, room = Infinity) {
+        const count = stage.kind === 'compare' && stage.exchanged ? 2 : 1;
+        const length = Math.max(SHORTEST, Math.min(TONE, room / count));
+        const tone = (from, to, start) => ({ from, to, start, length });
         if (stage.kind === 'compare') {
             const left = pitch(stage.left, range.low, range.high);
             const right = pitch(stage.right, range.low, range.high);
-            return stage.exchanged ? [tone(left, right, 0), tone(right, left, TONE)] : [tone(left, right, 0)];
+            return stage.exchanged ? [tone(left, right, 0), tone(right, left, length)] : [tone(left, right, 0)];
         }
         if (stage.kind === 'pass') {
             const hz = pitch(stage.exchanges, 0, Math.max(1, stage.count - 1));
@@ -115,8 +119,19 @@
         }
         audio.shown = key;
         if (audio.on) {
-            play(tones(stage, range));
+            play(tones(stage, range, stageTime()));
         }
+    }
+
+    // Seconds a stage is shown while the page plays, at the speed chosen and
+    // at most a frame's worth of stages; by hand there is no hurry.
+    function stageTime() {
+        const playing = document.getElementById('play');
+        const speed = document.getElementById('speed');
+        if (!playing || playing.getAttribute('aria-pressed') !== 'true' || !speed) {
+            return Infinity;
+        }
+        return Math.max(1 / 60, 1 / Number(speed.value));
     }
 
     function attach(control) {

@@ -115,6 +115,10 @@ test('a compare sounds from a[j]\'s pitch to a[j + 1]\'s, an exchange a second t
     for (const kind of ['incoming', 'pass', 'sorted']) {
         assert.equal(Sound.tones({ kind, count: 8, exchanges: 3 }, range).length, 1, kind);
     }
+    // Played fast, the tones of a stage fit the time it is shown.
+    const fast = Sound.tones({ kind: 'compare', left: 8, right: 3, exchanged: true }, range, 0.1);
+    assert.ok(fast[1].start + fast[1].length <= 0.1 + 1e-9);
+    assert.equal(Sound.tones({ kind: 'pass', count: 8, exchanges: 3 }, range, 0.05)[0].length, 0.05);
     const quiet = Sound.tones({ kind: 'pass', count: 8, exchanges: 0 }, range)[0];
     const busy = Sound.tones({ kind: 'pass', count: 8, exchanges: 7 }, range)[0];
     assert.ok(quiet.from < busy.from, 'a pass with more exchanges sounds higher');

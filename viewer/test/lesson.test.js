@@ -274,3 +274,76 @@ test('labels at N = 500 in a 1366 px window: none, and the pair\'s names either 
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
+
+const soundLog = (page) => page.evaluate(() => ({
+    contexts: globalThis.soundLog.contexts.length,
+    state: globalThis.soundLog.contexts.length ? globalThis.soundLog.contexts[0].state : null,
+    tones: globalThis.soundLog.tones,
+    cut: globalThis.soundLog.cut,
+}));
+
+// Counts the stages shown from now on, by #chart's data-stage.
+async function countStages(page) {
+    await page.evaluate(() => {
+        globalThis.stagesShown = 0;
+        new MutationObserver((changes) => {
+            for (const change of changes) {
+                if (change.oldValue !== change.target.dataset.stage) {
+                    globalThis.stagesShown++;
+                }
+            }
+        }).observe(document.getElementById('chart'), { attributeFilter: ['data-stage'], attributeOldValue: true });
+    });
+}
+
+async function playToEnd(page) {
+    await page.click('#play');
+    await page.waitForFunction(() => document.getElementById('play').getAttribute('aria-pressed') === 'false', null, wait);
+}
+
+test('sound: off by default; on, a tone per stage shown and a second for an exchange; off, silent at once', async () => {
+    const { page, seen } = await openPage(server.url);
+    await showRun(page, 'run-8.txt', run8);
+    await page.selectOption('#report', 'random');
+    assert.equal(await page.isChecked('#sound'), false);
+    await page.selectOption('#speed', '60');
+    await playToEnd(page);
+    assert.deepEqual(await soundLog(page), { contexts: 0, state: null, tones: 0, cut: 0 });
+
+    await page.click('#sound');
+    assert.equal(await page.isChecked('#sound'), true);
+    // Passes played: one tone a stage shown, none for the compares inside.
+    await countStages(page);
+    await playToEnd(page);
+    const shown = await page.evaluate(() => globalThis.stagesShown);
+    assert.ok(shown >= 2, 'stages shown: ' + shown);
+    assert.equal((await soundLog(page)).tones, shown);
+
+    // By hand, in compare steps, with audio time standing still from here,
+    // so that no tone ends by itself.
+    await page.selectOption('#steps', 'compares');
+    await page.evaluate(() => globalThis.soundLog.contexts[0].suspend());
+    const rows = compareModel(support.incomingList(run8, 'Random Case:'));
+    const tones = async () => (await soundLog(page)).tones;
+    let before = await tones();
+    for (const k of [1, 1, 2, 3, 10]) {
+        const again = (await page.getAttribute('#chart', 'data-stage')) === String(k);
+        await slideTo(page, k);
+        const made = again ? 0 : rows[k - 1].exchanged ? 2 : 1;
+        assert.equal(await tones(), before + made, 'compare ' + k + (again ? ' again' : ''));
+        before += made;
+    }
+    assert.ok(rows[9].exchanged, 'compare 10 exchanges');
+
+    // Off: both tones of the exchange stopped at once, and no tone after.
+    const cut = (await soundLog(page)).cut;
+    await page.click('#sound');
+    assert.equal((await soundLog(page)).cut, cut + 2);
+    before = await tones();
+    await slideTo(page, 11);
+    await page.selectOption('#steps', 'passes');
+    await playToEnd(page);
+    assert.equal(await tones(), before);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
