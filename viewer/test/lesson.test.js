@@ -347,3 +347,66 @@ test('sound: off by default; on, a tone per stage shown and a second for an exch
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
+
+// ---- Accessibility ----
+
+const axeSource = require('axe-core').source;
+const WCAG2_A_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+
+// The page's files and a stand-in program.js whose worker prints run-8 as
+// the program would, so that the form shows and a run is made in the page.
+function siteWithFixedRun(dir) {
+    for (const name of fs.readdirSync(support.viewerDir)) {
+        if (/\.(html|css|js)$/.test(name)) {
+            fs.copyFileSync(path.join(support.viewerDir, name), path.join(dir, name));
+        }
+    }
+    const workerSource = 'self.onmessage = () => {\n' +
+        '    self.postMessage({ type: "stdout", bytes: new TextEncoder().encode(' + JSON.stringify(run8) + ') });\n' +
+        '    self.postMessage({ type: "exit", status: 0 });\n' +
+        '};\n';
+    // The smallest module there is: its header alone.
+    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
+    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' +
+        JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
+}
+
+// axe-core's WCAG 2 A and AA rules over the page as it is: each violation's
+// rule and the elements it found. The page's policy lets no script in but
+// its own, so axe comes through the debugging protocol.
+async function violations(page) {
+    await page.evaluate(axeSource);
+    return page.evaluate(async (tags) => {
+        const result = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
+        return result.violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+    }, WCAG2_A_AA);
+}
+
+test('axe-core finds no WCAG 2 A or AA violation before and after a run, over http and from file://', async (t) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lesson-test-'));
+    const site = await support.startServer(dir);
+    try {
+        siteWithFixedRun(dir);
+        const origins = [['http', site.url + 'index.html'], ['file', pathToFileURL(path.join(dir, 'index.html')).href]];
+        for (const [origin, url] of origins) {
+            await t.test(origin, async () => {
+                const { page, seen } = await openPage(url);
+                assert.ok(await page.isVisible('#run'), 'the form for a run made in the page');
+                assert.deepEqual(await violations(page), [], 'before a run');
+                await page.fill('#run-n', '8');
+                await page.fill('#run-clock', '0');
+                await page.click('#run-start');
+                await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+                assert.deepEqual(await violations(page), [], 'after a run, pass steps');
+                await page.selectOption('#steps', 'compares');
+                await slideTo(page, 10);
+                assert.deepEqual(await violations(page), [], 'after a run, compare steps');
+                assert.deepEqual(seen.errors, []);
+                await page.close();
+            });
+        }
+    } finally {
+        await site.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+});
