@@ -2,19 +2,22 @@
 """Tests of tools/bubblesort-growth, run through the tool itself and the real program.
 
     python3 tests/growth_test.py --program BUILD/bubblesort --tool tools/bubblesort-growth \
-        --variant tail=BUILD/tests/growth_variant_tail ...
+        --copies BUILD/copies
 
 Faulty runs use the stand-in growth_fixtures/fake-bubblesort; a learner's changed copies of
-the sort, right and wrong, are the variants built from growth_fixtures/variant.cpp. Exits
-non-zero on a failure.
+the program, right and wrong, are the copies the build makes from tests/copies. Exits non-zero
+on a failure.
 """
 
 import argparse
+import atexit
 import ctypes
 import importlib.machinery
+import fractions
 import math
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -26,9 +29,14 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE = os.path.join(HERE, "growth_fixtures", "fake-bubblesort")
+EXERCISES = os.path.join(os.path.dirname(HERE), "docs", "exercises.md")
 PROGRAM = None
 TOOL = None
-VARIANTS = {}
+COPIES = None
+# Where the programs run with a fixed clock are made, and the clock: every run of a program,
+# and of every program, then sorts the same random list.
+FIXED_DIR = None
+FIXED_TIME = "2026-01-01 00:00:00"
 # Only a guard against a hung tool; no test asserts on how long anything takes.
 HANG_GUARD = 30
 CSV_HEADER = ("N,compares,worst_swaps,random_swaps,best_swaps,seconds,random_compares,"
@@ -158,6 +166,34 @@ def doubling(largest):
     return sizes + ([largest] if sizes[-1] != largest else [])
 
 
+def copy(name):
+    """The learner's copy of the program with the pass of tests/copies/<name>.cpp."""
+    return os.path.join(COPIES, name)
+
+
+def fixed(program):
+    """A program that runs `program` with the clock fixed at FIXED_TIME."""
+    path = os.path.join(FIXED_DIR, os.path.basename(program))
+    if not os.path.exists(path):
+        # faketime's own library, preloaded by hand: faketime itself runs the program as a
+        # child, which outlives it when the lab stops a run. A sanitized program would refuse
+        # a library loaded ahead of the sanitizer's.
+        if shutil.which("faketime") is None:
+            raise AssertionError("these tests fix the random list with faketime: install the "
+                                 "package faketime")
+        preload = subprocess.run(["faketime", "-f", FIXED_TIME, "printenv", "LD_PRELOAD"],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+        with open(path, "w", encoding="utf-8") as script:
+            script.write("#!/bin/sh\n"
+                         f"export LD_PRELOAD={shlex.quote(preload)} "
+                         f"FAKETIME={shlex.quote(FIXED_TIME)}\n"
+                         'export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}'
+                         'verify_asan_link_order=0"\n'
+                         f'exec {shlex.quote(program)} "$@"\n')
+        os.chmod(path, 0o755)
+    return path
+
+
 def load_tool_module():
     # The tool has no .py suffix, so it is loaded by hand as a plain module.
     loader = importlib.machinery.SourceFileLoader("bubblesort_growth", TOOL)
@@ -228,6 +264,8 @@ class Counts(unittest.TestCase):
         self.assertEqual(len(figures), 7, result)
         self.assertEqual(set(map(tuple, figures.values())), {("-", "-", "-")}, result)
         self.assertIn("The fit needs runs at two N of 16 or more", result.out)
+        # One N shows nothing about how the compares depend on the input.
+        self.assertNotIn("The compares are the same", result.out)
 
     def test_the_fit_takes_n_16_and_up(self):
         # At --max 32 only N = 16 and 32 are fitted: the line through them.
@@ -238,6 +276,13 @@ class Counts(unittest.TestCase):
         self.assertEqual(figures["worst swaps"], ["4.13", f"{k:.2f}", f"{120 / 16 ** k:.3g}"])
         self.assertNotIn("The fit needs", result.out)
 
+    def test_a_descending_list_with_repeats_has_its_equal_pairs_in_order(self):
+        # 4, 4, 3, 3, 2, 2, 1, 1: every pair but the four of equal values is in the wrong order.
+        env = dict(os.environ, GROWTH_FAULT="repeats@8")
+        result = run_tool("--csv", "--max", "8", program=FAKE, env=env)
+        self.assertEqual((result.status, result.err), (0, ""), result)
+        self.assertEqual(csv_rows(result.out)[-1].random_swaps, pairs(8) - 4)
+
     def test_largest_max_is_run_last(self):
         result = run_tool("--csv", "--max", "46342", program=FAKE)
         self.assertEqual(result.status, 0, result)
@@ -246,21 +291,26 @@ class Counts(unittest.TestCase):
                          (46342, 46341 ** 2, 46342 * 46341 // 2))
 
 
-class Variants(unittest.TestCase):
-    """A learner's changed copies of the sort: measured when they sort, refused when not."""
+class Copies(unittest.TestCase):
+    """A learner's copies of the program: measured when they sort, refused when not."""
 
-    # variant: the compares of the worst, random and best report at N, where a formula holds.
+    # copy: the compares of the worst, random and best report at N, where a formula holds.
     MEASURED = {
         "tail": (pairs, pairs, pairs),
         "early": (lambda n: (n - 1) ** 2, None, lambda n: max(n - 1, 0)),
         "both": (pairs, None, lambda n: max(n - 1, 0)),
+        "from-back": ((lambda n: (n - 1) ** 2,) * 3),
+        "until-quiet": (lambda n: n * (n - 1), None, lambda n: max(n - 1, 0)),
     }
 
     def test_each_change_is_measured_with_the_counts_it_gives(self):
-        swaps_of = {}
-        for variant, formulas in self.MEASURED.items():
-            with self.subTest(variant=variant):
-                result = run_tool("--csv", "--max", "64", program=VARIANTS[variant])
+        plain = run_tool("--csv", "--max", "64", program=fixed(PROGRAM))
+        self.assertEqual((plain.status, plain.err), (0, ""), plain)
+        plain_swaps = [(row.worst_swaps, row.random_swaps, row.best_swaps)
+                       for row in csv_rows(plain.out)]
+        for name, formulas in self.MEASURED.items():
+            with self.subTest(copy=name):
+                result = run_tool("--csv", "--max", "64", program=fixed(copy(name)))
                 self.assertEqual((result.status, result.err), (0, ""), result)
                 rows = csv_rows(result.out)
                 self.assertEqual([row.N for row in rows], doubling(64))
@@ -271,57 +321,185 @@ class Variants(unittest.TestCase):
                             self.assertEqual(count, formula(row.N), (row.N, counts))
                     self.assertTrue(row.best_compares <= row.random_compares
                                     <= row.compares, (row.N, counts))
-                    self.assertEqual((row.worst_swaps, row.best_swaps),
-                                     (pairs(row.N), 0), row.N)
                 # The same lists take the same exchanges, however the passes are cut short.
-                swaps_of[variant] = [row.random_swaps for row in rows]
-        self.assertEqual(len(set(map(tuple, swaps_of.values()))), 1, swaps_of)
+                self.assertEqual([(row.worst_swaps, row.random_swaps, row.best_swaps)
+                                  for row in rows], plain_swaps)
 
-    CASES = (  # variant, N it fails at, why
-        ("unsorted", 32, "the \"Random Case:\" report's sorted list is out of order at places "
-                         "3 and 4 of 32 (counting from 1): 5 before 3"),
-        ("loses", 2, "the \"worst Case:\" report's sorted list does not hold the incoming "
+    MEASURE = "measured"
+    # copy: the verdict at --max 8, "measured" or the N and the reason of the refusal. With
+    # the clock fixed, the random lists that show a fault are known.
+    VERDICTS = {
+        "plain": MEASURE, "tail": MEASURE, "early": MEASURE, "both": MEASURE,
+        "from-back": MEASURE, "until-quiet": MEASURE, "even-odd": MEASURE,
+        "cocktail": MEASURE, "equal": MEASURE,
+        "no-swap-count": (2, "the \"worst Case:\" report has \"Number of swaps = 0\", fewer "
+                             "than the 1 pairs in the wrong order in its incoming list"),
+        "loses": (2, "the \"worst Case:\" report's sorted list does not hold the incoming "
                      "values: the incoming list has 2 once, the sorted list not at all"),
-    )
+        "unsorted": (4, "the \"worst Case:\" report's sorted list is out of order at places 1 "
+                        "and 2 of 4 (counting from 1): 2 before 1"),
+        "quiet-unprinted": (4, "the \"Random Case:\" report has \"Number of compares = 6\" "
+                               "and \"Number of swaps = 3\", but its last trace line, \"End "
+                               "of Pass #0\", ends \"compares =3, swaps = 3\": a pass was made "
+                               "but not printed"),
+        "compare-on-exchange": (2, "the \"Random Case:\" report has \"Number of compares = "
+                                   "0\", fewer than N-1 = 1: no sort knows a list of N values "
+                                   "is sorted without comparing each neighbouring pair once"),
+    }
 
-    def test_a_variant_that_does_not_sort_fails_naming_n_and_the_place(self):
-        for variant, n, reason in self.CASES:
-            with self.subTest(variant=variant):
-                result = run_tool("--csv", "--max", "64", program=VARIANTS[variant])
+    def test_every_copy_is_measured_or_refused_naming_n_and_what_was_expected(self):
+        built = sorted(name for name in os.listdir(COPIES) if not name.endswith(".cpp"))
+        self.assertEqual(sorted(self.VERDICTS), built)
+        for name, verdict in self.VERDICTS.items():
+            with self.subTest(copy=name):
+                result = run_tool("--csv", "--max", "8", program=fixed(copy(name)))
+                ns = [row.N for row in csv_rows(result.out)]
+                if verdict == self.MEASURE:
+                    self.assertEqual(result.status, 0, result)
+                    self.assertEqual(ns, doubling(8))
+                    continue
+                n, reason = verdict
                 self.assertEqual(result.status, 1, result)
                 self.assertEqual(result.err,
                                  f"bubblesort-growth: run at N = {n} failed: {reason}\n")
-                self.assertEqual([row.N for row in csv_rows(result.out)],
-                                 [size for size in doubling(64) if size < n])
+                # The runs before it are printed, as they ended.
+                self.assertEqual(ns, [size for size in doubling(8) if size < n])
 
     def test_exchanging_equal_neighbours_is_measured_with_a_note(self):
-        note = ("The \"Random Case:\" report has more swaps than its incoming list has pairs "
-                "in the wrong order, at N = 2, 4, 8, 16 (at N = 2: 1 swaps, 0 pairs): the "
-                "sort exchanges equal neighbours")
-        for mode in ("--csv", "table"):
-            with self.subTest(mode=mode):
-                args = ["--max", "16"] + (["--csv"] if mode == "--csv" else [])
-                result = run_tool(*args, program=VARIANTS["equal"])
-                self.assertEqual(result.status, 0, result)
-                if mode == "--csv":
-                    rows = csv_rows(result.out)
-                    self.assertEqual([row.N for row in rows], doubling(16))
-                    self.assertEqual([row.worst_swaps for row in rows],
-                                     [pairs(row.N) for row in rows])
-                    self.assertTrue(result.err.startswith(f"bubblesort-growth: note: {note}"),
-                                    result)
-                else:
-                    self.assertEqual(result.err, "")
-                    self.assertIn(note, " ".join(result.out.split()))
+        # Beside the plain program, whose swaps are the random lists' pairs in the wrong order.
+        result = run_tool("--csv", "--max", "16", "--compare", fixed(copy("equal")),
+                          program=fixed(PROGRAM))
+        self.assertEqual(result.status, 0, result)
+        rows = csv_rows(result.out, "program," + CSV_HEADER)
+        plain = {row.N: row for row in rows if row.program == fixed(PROGRAM)}
+        equal = [row for row in rows if row.program == fixed(copy("equal"))]
+        self.assertEqual([(row.worst_swaps, row.best_swaps) for row in equal],
+                         [(pairs(row.N), 0) for row in equal])
+        extra = [row for row in equal if row.random_swaps > plain[row.N].random_swaps]
+        self.assertTrue(extra, "no random list with equal values")
+        first = extra[0]
+        note = (f"The \"Random Case:\" report has more swaps than its incoming list has pairs "
+                f"in the wrong order, at N = {', '.join(str(row.N) for row in extra)} (at "
+                f"N = {first.N}: {first.random_swaps} swaps, {plain[first.N].random_swaps} "
+                "pairs): the sort exchanges equal neighbours, which changes nothing in the "
+                "list.")
+        self.assertEqual(result.err,
+                         f"bubblesort-growth: note: {fixed(copy('equal'))}: {note}\n")
+        table = run_tool("--max", "16", program=fixed(copy("equal")))
+        self.assertEqual((table.status, table.err), (0, ""), table)
+        self.assertIn(note, " ".join(table.out.split()))
 
+
+class Exercises(unittest.TestCase):
+    """docs/exercises.md, end to end: each exercise's copy beside the plain program at the
+    exercise's N, with every figure the page promises as the lab prints it."""
+
+    N = 1024
+
+    @classmethod
+    def setUpClass(cls):
+        with open(EXERCISES, encoding="utf-8") as page:
+            cls.page = " ".join(page.read().split())
+        cls.runs = {}
+
+    def promised(self, text):
+        self.assertIn(text, self.page)
+
+    def beside_the_plain_program(self, name):
+        """The plain program's and the copy's rows by N, and the figures of each."""
+        if name not in self.runs:
+            self.runs[name] = self.run_beside(name)
+        return self.runs[name]
+
+    def run_beside(self, name):
+        result = run_tool("--max", str(self.N), "--compare", fixed(copy(name)),
+                          program=fixed(PROGRAM))
+        self.assertEqual((result.status, result.err), (0, ""), result)
+        plain, changed = {}, {}
+        for n, marked, cells in table_rows(result.out):
+            (changed if marked else plain)[n] = cells
+        self.assertEqual(sorted(plain), doubling(self.N))
+        self.assertEqual(sorted(changed), doubling(self.N))
+        plain_figures, figures = figure_blocks(result.out)
+        # The swaps are the plain program's: the same lists, the same exchanges.
+        for n in doubling(self.N):
+            self.assertEqual(changed[n][4:], plain[n][4:], n)
+        self.promised("the swaps unchanged")
+        return plain, changed, plain_figures, figures
+
+    def fit_text(self, figures, count):
+        factor, k, c = figures[count]
+        return f"factor {factor}, k {k} and c {c}"
+
+    def test_1_the_settled_tail(self):
+        plain, changed, plain_figures, figures = self.beside_the_plain_program("tail")
+        self.promised("compares = N(N-1)/2 in every report")
+        for n in doubling(self.N):
+            self.assertEqual(changed[n][1:4], [pairs(n)] * 3, n)
+        compares, plain_compares = changed[self.N][1], plain[self.N][1]
+        self.promised(f"{compares} at N = {self.N}, which is N/(2(N-1)) = 512/1023 of the plain "
+                      f"(N-1)² = {plain_compares}, a little more than half")
+        self.assertEqual(fractions.Fraction(compares, plain_compares),
+                         fractions.Fraction(self.N, 2 * (self.N - 1)))
+        self.assertEqual(fractions.Fraction(self.N, 2 * (self.N - 1)),
+                         fractions.Fraction(512, 1023))
+        for report in ("random", "best"):
+            self.assertEqual(figures[f"{report} compares"], figures["worst compares"])
+        self.promised(f"the three reports still agree, with "
+                      f"{self.fit_text(figures, 'worst compares')} (the plain program's are "
+                      f"{self.fit_text(plain_figures, 'worst compares')})")
+
+    def test_2_stop_after_a_pass_without_exchange(self):
+        plain, changed, _, figures = self.beside_the_plain_program("early")
+        worst, random, best = changed[self.N][1:4]
+        self.assertEqual(best, self.N - 1)
+        factor, k, _ = figures["best compares"]
+        self.promised(f"compares = N-1, one pass that finds it sorted: {best} at N = {self.N}; "
+                      f"factor {factor} per doubling, k {k}")
+        self.assertEqual(worst, plain[self.N][1])
+        self.promised(f"compares = (N-1)², unchanged, as every one of its N-1 passes exchanges: "
+                      f"{worst} at N = {self.N}")
+        self.assertTrue(best < random < worst and random > 0.9 * worst, (best, random, worst))
+        self.promised(f"close to the worst case, over nine tenths of its compares at N = "
+                      f"{self.N}")
+
+    def test_3_both(self):
+        _, changed, _, figures = self.beside_the_plain_program("both")
+        worst, random, best = changed[self.N][1:4]
+        self.promised(f"compares = N-1 ({best} at N = {self.N}), k {figures['best compares'][1]}")
+        self.assertEqual(best, self.N - 1)
+        self.promised(f"compares = N(N-1)/2 ({worst} at N = {self.N})")
+        self.assertEqual(worst, pairs(self.N))
+        self.promised(f"a little below N(N-1)/2, within a hundredth of it at N = {self.N}")
+        self.assertTrue(0.99 * worst <= random < worst, (random, worst))
+
+    def test_4_from_the_back(self):
+        plain, changed, plain_figures, figures = self.beside_the_plain_program("from-back")
+        self.promised("the same compares and swaps as the plain program in every row")
+        for n in doubling(self.N):
+            self.assertEqual(changed[n], plain[n], n)
+        self.assertEqual(changed[self.N][1:4], [(self.N - 1) ** 2] * 3)
+        self.assertEqual(figures, plain_figures | {"seconds": figures["seconds"]})
+        self.promised(f"compares = (N-1)² in every report ({changed[self.N][1]} at N = "
+                      f"{self.N}), with the plain program's "
+                      f"{self.fit_text(figures, 'worst compares')}")
+
+    def test_the_swaps_and_the_refusals(self):
+        _, changed, _, _ = self.beside_the_plain_program("tail")
+        self.assertEqual((changed[self.N][5], changed[self.N][7]), (pairs(self.N), 0))
+        self.promised(f"N(N-1)/2 for the descending list ({changed[self.N][5]} at N = "
+                      f"{self.N}), 0 for the ascending one")
+        # The page's example of a refusal is the copy with that mistake's.
+        reason = Copies.VERDICTS["unsorted"][1]
+        self.promised(reason[reason.index("out of order at places"):])
 
 class Compare(unittest.TestCase):
     def test_two_programs_side_by_side(self):
         # From /, where the tool shows the paths as given.
-        result = run_tool("--max", "256", "--compare", VARIANTS["both"], program=PROGRAM,
+        result = run_tool("--max", "256", "--compare", copy("both"), program=PROGRAM,
                           cwd="/")
         self.assertEqual(result.status, 0, result)
-        self.assertIn(f"Runs of {PROGRAM} and, in the rows marked *, of {VARIANTS['both']}, "
+        self.assertIn(f"Runs of {PROGRAM} and, in the rows marked *, of {copy('both')}, "
                       "N = 1 to 256, doubling:", result.out)
         rows = table_rows(result.out)
         self.assertEqual([(n, marked) for n, marked, _ in rows],
@@ -332,44 +510,49 @@ class Compare(unittest.TestCase):
                 self.assertEqual((worst_c, best_c), (n * (n - 1) // 2, n - 1), n)
             else:
                 self.assertEqual((worst_c, best_c), ((n - 1) ** 2, (n - 1) ** 2), n)
-        plain, variant = figure_blocks(result.out)
+        plain, changed = figure_blocks(result.out)
         self.assertTrue(2 < float(plain["best compares"][1]) < 2.05, plain)
-        self.assertTrue(1 < float(variant["best compares"][1]) < 1.05, variant)
-        self.assertEqual(variant["best compares"][0], f"{255 / 127:.2f}")
-        self.assertIn(f"\n{VARIANTS['both']} (rows marked *):\n", result.out)
+        self.assertTrue(1 < float(changed["best compares"][1]) < 1.05, changed)
+        self.assertEqual(changed["best compares"][0], f"{255 / 127:.2f}")
+        self.assertIn(f"\n{copy('both')} (rows marked *):\n", result.out)
         notes = " ".join(result.out.split())
         self.assertIn("The compares differ between the reports", notes)
         self.assertIn("best compares = N-1 for every N", notes)
         self.assertIn("worst compares = N(N-1)/2 for every N", notes)
 
     def test_csv_with_and_without_compare(self):
-        # The second program named as a bare file name in the current folder.
-        folder, given = os.path.split(VARIANTS["tail"])
-        for compare in (False, True):
-            with self.subTest(compare=compare):
-                args = ["--csv", "--max", "8"] + (["--compare", given] if compare else [])
-                result = run_tool(*args, program=PROGRAM, cwd=folder)
+        result = run_tool("--csv", "--max", "8", program=PROGRAM)
+        self.assertEqual((result.status, result.err), (0, ""), result)
+        self.assertEqual([row.N for row in csv_rows(result.out)], doubling(8))
+
+    def test_csv_program_column_holds_each_program_as_given(self):
+        # The table shows a path inside the current folder shortened; the CSV keeps what the
+        # command line said, for both programs.
+        tail = copy("tail")
+        folder, name = os.path.split(tail)
+        build = os.path.dirname(PROGRAM)
+        for cwd, given in ((folder, name), (build, "./" + os.path.relpath(tail, build)),
+                           (build, tail)):
+            with self.subTest(given=given):
+                result = run_tool("--csv", "--max", "8", "--compare", given, program=PROGRAM,
+                                  cwd=cwd)
                 self.assertEqual((result.status, result.err), (0, ""), result)
-                header = ("program," if compare else "") + CSV_HEADER
-                rows = csv_rows(result.out, header)
-                if not compare:
-                    self.assertEqual([row.N for row in rows], doubling(8))
-                    continue
+                rows = csv_rows(result.out, "program," + CSV_HEADER)
                 self.assertEqual([(row.program, row.N) for row in rows],
                                  [(program, n) for n in doubling(8)
                                   for program in (PROGRAM, given)])
                 self.assertEqual([row.compares for row in rows if row.program == given],
-                                 [n * (n - 1) // 2 for n in doubling(8)])
+                                 [pairs(n) for n in doubling(8)])
 
     def test_a_failed_run_of_the_second_program_names_it(self):
-        result = run_tool("--csv", "--max", "4", "--compare", VARIANTS["loses"],
+        result = run_tool("--csv", "--max", "4", "--compare", copy("loses"),
                           program=PROGRAM, cwd="/")
         self.assertEqual(result.status, 1, result)
         self.assertTrue(result.err.startswith(
-            f"bubblesort-growth: run of {VARIANTS['loses']} at N = 2 failed: the \"worst "
+            f"bubblesort-growth: run of {copy('loses')} at N = 2 failed: the \"worst "
             "Case:\" report's sorted list does not hold"), result.err)
         programs = [row.program for row in csv_rows(result.out, "program," + CSV_HEADER)]
-        self.assertEqual(programs, [PROGRAM, VARIANTS["loses"], PROGRAM])
+        self.assertEqual(programs, [PROGRAM, copy("loses"), PROGRAM])
 
 
 class Notes(unittest.TestCase):
@@ -447,35 +630,83 @@ class Notes(unittest.TestCase):
         self.assertNotIn("The time", notes)
 
 
+class NoNotes(unittest.TestCase):
+    """--no-notes: the table and the figures alone, for a class to reason from them."""
+
+    # Each kind of note: on the compares, the swaps, the time, and equal neighbours exchanged.
+    NOTES = ("The compares are the same", "compares = (N-1)^2", "worst swaps =",
+             "best swaps: 0", "The time grew", "more swaps than")
+
+    def test_every_note_is_left_out_on_both_outputs(self):
+        for mode in ("table", "--csv"):
+            for no_notes in (False, True):
+                with self.subTest(mode=mode, no_notes=no_notes):
+                    args = ["--max", "16", "--compare", fixed(copy("equal"))]
+                    args += (["--csv"] if mode == "--csv" else [])
+                    args += (["--no-notes"] if no_notes else [])
+                    result = run_tool(*args, program=PROGRAM)
+                    self.assertEqual(result.status, 0, result)
+                    said = " ".join((result.out + result.err).split())
+                    if not no_notes:
+                        # Without the option these runs have notes of every kind.
+                        expected = self.NOTES if mode == "table" else self.NOTES[-1:]
+                        for note in expected:
+                            self.assertIn(note, said)
+                        continue
+                    for note in self.NOTES:
+                        self.assertNotIn(note, said)
+                    self.assertEqual(result.err, "")
+                    if mode == "table":
+                        blocks = figure_blocks(result.out)
+                        self.assertEqual([len(block) for block in blocks], [7, 7], result)
+                        self.assertTrue(result.out.splitlines()[-1].startswith("seconds"))
+
+    def test_a_refusal_still_prints(self):
+        env = dict(os.environ, GROWTH_FAULT="first-pair@4")
+        result = run_tool("--no-notes", "--max", "8", program=FAKE, env=env)
+        self.assertEqual(result.status, 1, result)
+        self.assertTrue(result.err.startswith("bubblesort-growth: run at N = 4 failed: the "
+                                              "\"Best Case:\" report's sorted list is out of "
+                                              "order"), result.err)
+
+
 class Streaming(unittest.TestCase):
-    def test_lists_and_summary_lines_are_found_wherever_the_chunks_end(self):
+    def test_lists_summary_lines_and_trace_counts_are_found_wherever_the_chunks_end(self):
         tool = load_tool_module()
-        text = subprocess.run([PROGRAM], input=b"6\n", capture_output=True, check=True).stdout
-        whole = tool.Reports(6)
+        # At N = 12 a trace line is longer than a summary line, so a cut in it leaves more
+        # than a line's start to carry over.
+        text = subprocess.run([PROGRAM], input=b"12\n", capture_output=True,
+                              check=True).stdout
+        whole = tool.Reports(12)
         whole.feed(text)
         whole.end()
         counts = whole.row()
         self.assertEqual((counts["worst_compares"], counts["worst_swaps"],
-                          counts["best_swaps"]), (25, 15, 0))
+                          counts["best_swaps"]), (121, 66, 0))
         for report in whole.counts.values():
             self.assertEqual(report["sorted"], sorted(report["incoming"]))
-        self.assertEqual(whole.counts["worst"]["incoming"], [6, 5, 4, 3, 2, 1])
+        self.assertEqual(whole.counts["worst"]["incoming"], list(range(12, 0, -1)))
+        self.assertEqual(whole.last_traces, {
+            "worst": ("End of Pass #10", 121, 66),
+            "random": ("End of Pass #10", 121, counts["random_swaps"]),
+            "best": ("End of Pass #10", 121, 0)})
+        found = (counts, whole.counts, whole.last_traces)
         # Also with each summary right under its sorted list, where a list's line end is
         # the end of the line before a summary line.
         compact = text.replace(b", \n\nNumber of elements", b", \nNumber of elements")
         self.assertNotEqual(compact, text)
         for output in (text, compact):
             for cut in range(len(output) + 1):
-                parts = tool.Reports(6)
+                parts = tool.Reports(12)
                 parts.feed(output[:cut])
                 parts.feed(output[cut:])
                 parts.end()
-                self.assertEqual((parts.row(), parts.counts), (counts, whole.counts), cut)
-        bytewise = tool.Reports(6)
+                self.assertEqual((parts.row(), parts.counts, parts.last_traces), found, cut)
+        bytewise = tool.Reports(12)
         for index in range(len(text)):
             bytewise.feed(text[index:index + 1])
         bytewise.end()
-        self.assertEqual((bytewise.row(), bytewise.counts), (counts, whole.counts))
+        self.assertEqual((bytewise.row(), bytewise.counts, bytewise.last_traces), found)
 
     def test_a_list_longer_than_n_numbers_can_be_is_not_held(self):
         tool = load_tool_module()
@@ -505,6 +736,20 @@ class FaultyProgram(unittest.TestCase):
         ("killed", 4, "fake-bubblesort was killed by SIGKILL"),
         ("fewer-swaps", 32, "the \"Random Case:\" report has \"Number of swaps = 255\", "
                             "fewer than the 256 pairs in the wrong order in its incoming list"),
+        ("first-pair", 8, "the \"Best Case:\" report's sorted list is out of order at places 1 "
+                          "and 2 of 8 (counting from 1): 2 before 1"),
+        ("values", 4, "the \"Random Case:\" report's sorted list does not hold the incoming "
+                      "values: the incoming list has 2 twice, the sorted list once"),
+        ("fewer-compares", 8, "the \"worst Case:\" report has \"Number of compares = 27\", "
+                              "fewer than its \"Number of swaps = 28\": every exchange follows "
+                              "a compare"),
+        ("below-n-1", 8, "the \"Best Case:\" report has \"Number of compares = 6\", fewer than "
+                         "N-1 = 7: no sort knows a list of N values is sorted without comparing "
+                         "each neighbouring pair once"),
+        ("unprinted", 16, "the \"Random Case:\" report has \"Number of compares = 225\" and "
+                          "\"Number of swaps = 64\", but its last trace line, \"End of Pass "
+                          "#14\", ends \"compares =210, swaps = 64\": a pass was made but not "
+                          "printed"),
         ("elements", 8, "the \"worst Case:\" report says N = 9"),
         ("heading", 8, "the \"worst Case:\" report says N = 9 above its incoming list"),
         ("repeat", 4, "the output has two \"worst Case:\" reports"),
@@ -592,7 +837,7 @@ class FaultyProgram(unittest.TestCase):
                 finally:
                     os.close(opener)
                 self.assertTrue(first.startswith(b"Runs of" if not mode else b"N,"), first)
-                self.assertIn(tool.returncode, (0, -signal.SIGPIPE))
+                self.assertEqual(tool.returncode, -signal.SIGPIPE)
                 self.assertEqual(err, b"")
 
 
@@ -614,8 +859,8 @@ class WrongUse(unittest.TestCase):
          "--program /nonexistent/bubblesort does not exist; build it from the checkout with "
          "'cmake --preset release && cmake --build --preset release', or name it"),
         (["--program", HERE], f"--program {HERE} is not an executable file"),
-        (["--compare", "/nonexistent/variant"],
-         "--compare /nonexistent/variant does not exist; docs/exercises.md shows how"),
+        (["--compare", "/nonexistent/copy"],
+         "--compare /nonexistent/copy does not exist; docs/exercises.md shows how"),
         (["--compare"], "argument --compare: expected one argument"),
     )
 
@@ -638,7 +883,7 @@ class WrongUse(unittest.TestCase):
         result = run_tool("--help")
         self.assertEqual(result.status, 0, result)
         self.assertTrue(result.out.startswith(USAGE), result.out)
-        for option in ("--max N", "--csv", "--plot FILE", "--program PATH",
+        for option in ("--max N", "--csv", "--no-notes", "--plot FILE", "--program PATH",
                        "--compare PROGRAM"):
             self.assertIn(option, result.out)
 
@@ -752,12 +997,12 @@ class Plot(unittest.TestCase):
 
     def test_both_programs_in_one_plot(self):
         path = os.path.join(self.dir, "growth.svg")
-        result = run_tool("--max", "64", "--plot", path, "--compare", VARIANTS["both"],
+        result = run_tool("--max", "64", "--plot", path, "--compare", copy("both"),
                           program=PROGRAM, cwd="/")
         self.assertEqual(result.status, 0, result)
         with open(path, encoding="utf-8") as plot:
             svg = plot.read()
-        for program in (PROGRAM, VARIANTS["both"]):
+        for program in (PROGRAM, copy("both")):
             for series in ("worst case", "random case", "best case", "time"):
                 self.assertIn(f">{series}, {program}<", svg)
         for guide in ("N^2", "N^2/2", "N^2/4", "N", "N^2 through the last run"):
@@ -801,18 +1046,18 @@ class Plot(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, TOOL
+    global PROGRAM, TOOL, COPIES, FIXED_DIR
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the bubblesort to measure")
     parser.add_argument("--tool", required=True, help="tools/bubblesort-growth")
-    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
-                        help="a variant built from growth_fixtures/variant.cpp")
+    parser.add_argument("--copies", required=True, metavar="DIR",
+                        help="the learner's copies of the program the build makes")
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     TOOL = os.path.abspath(options.tool)
-    for variant in options.variant:
-        name, path = variant.split("=", 1)
-        VARIANTS[name] = os.path.abspath(path)
+    COPIES = os.path.abspath(options.copies)
+    FIXED_DIR = tempfile.mkdtemp(prefix="growth-fixed-")
+    atexit.register(shutil.rmtree, FIXED_DIR)
     become_subreaper()
     unittest.main(argv=[sys.argv[0], *rest])
 
