@@ -716,8 +716,8 @@ class Streaming(unittest.TestCase):
             for _ in range(100):
                 reports.feed(b"1, " * 1000)
 
-    def test_a_run_of_300_mb_is_not_held(self):
-        # The run at N = 4096 prints about 290 MB; the tool's peak memory must stay far below.
+    def test_the_289_mb_of_a_run_at_4096_are_not_held(self):
+        # The run at N = 4096 prints about 289 MB; the tool's peak memory must stay far below.
         measure = ("import resource, subprocess, sys\n"
                    "done = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
                    "print(done.returncode, resource.getrusage(resource.RUSAGE_CHILDREN)"
