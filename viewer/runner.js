@@ -366,7 +366,8 @@
     // A link such as index.html?n=40&clock=1700000000 makes that run.
     function runFromAddress() {
         const params = new URLSearchParams(location.search);
-        if (!params.has('n') && !params.has('clock')) {
+        // A link to a growth series (growth-view.js) makes no single run.
+        if (params.has('growth') || (!params.has('n') && !params.has('clock'))) {
             return;
         }
         ui.n.value = params.get('n') || '';
@@ -383,6 +384,9 @@
     $('cancel').addEventListener('click', stop);
     ui.save.addEventListener('click', save);
 
+    // The growth view (growth-view.js) runs the program as a run does, one
+    // program at a time.
+    globalThis.bubblesortRunner = { clockValue, compiledProgram, startWorker, stop };
     form.hidden = false;
     setRunState('idle');
     runFromAddress();

@@ -1,0 +1,647 @@
+// The growth view: runs the program in the page's worker for N = 1, 2, 4, ...
+// up to a largest N, as the growth lab does, and shows a row per run, the
+// figures and the notes under them, a log-log chart, and the program's two
+// questions with a verdict on every answer. Each run's output only streams
+// past: a row keeps its summary counts, and a run of N = 4096 prints 290 MB.
+// Only on the site that has the program (runner.js sets bubblesortRunner).
+(function () {
+    'use strict';
+
+    const Figures = globalThis.GrowthFigures;
+    const runner = globalThis.bubblesortRunner;
+    const $ = (id) => document.getElementById(id);
+    const section = $('growth');
+    if (!section || !runner || !Figures) {
+        return;
+    }
+
+    const SVG = 'http://www.w3.org/2000/svg';
+    // What the notes call the field the lab calls --max.
+    const MAX_NAME = 'largest N';
+    const ANSWERS_AFTER = 'after';
+
+    const ui = {
+        tabs: $('view-tabs'),
+        runTab: $('tab-run'),
+        growthTab: $('tab-growth'),
+        form: $('growth-form'),
+        max: $('growth-max'),
+        clock: $('growth-clock'),
+        answersAfter: $('growth-answers-after'),
+        start: $('growth-start'),
+        stop: $('growth-stop'),
+        progressBox: $('growth-progress-box'),
+        progress: $('growth-progress'),
+        progressText: $('growth-progress-text'),
+        used: $('growth-used'),
+        link: $('growth-link'),
+        message: $('growth-message'),
+        tableBody: $('growth-table').tBodies[0],
+        doubling: $('growth-doubling'),
+        figuresBody: $('growth-figures').tBodies[0],
+        chart: $('growth-chart'),
+        timeChart: $('growth-time-chart'),
+        legend: $('growth-legend'),
+        notes: $('growth-notes'),
+        questions: $('growth-questions'),
+    };
+
+    let series = null; // the series shown, under way or ended
+    const answers = {}; // count key -> the choice made, '' for none
+
+    function say(text, kind) {
+        ui.message.textContent = text;
+        ui.message.className = kind || '';
+    }
+
+    function setState(name) {
+        section.dataset.state = name;
+        const running = name === 'running';
+        ui.stop.hidden = !running;
+        ui.stop.disabled = !running;
+        ui.progressBox.hidden = !running;
+        ui.start.disabled = running;
+    }
+
+    // ---- Tabs: the single run, or the growth view ----
+
+    function showTab(name) {
+        const growth = name === 'growth';
+        document.querySelector('main').dataset.tab = growth ? 'growth' : 'run';
+        section.hidden = !growth;
+        ui.growthTab.setAttribute('aria-selected', String(growth));
+        ui.runTab.setAttribute('aria-selected', String(!growth));
+        ui.growthTab.tabIndex = growth ? 0 : -1;
+        ui.runTab.tabIndex = growth ? -1 : 0;
+    }
+
+    function onTabKey(event) {
+        const order = [ui.runTab, ui.growthTab];
+        const at = order.indexOf(event.target);
+        const to = { ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: order.length - 1 }[event.key];
+        if (at < 0 || to === undefined) {
+            return;
+        }
+        // The single run's viewer takes arrows on a button for its own steps.
+        event.preventDefault();
+        event.stopPropagation();
+        const tab = order[(to + order.length) % order.length];
+        tab.focus();
+        tab.click();
+    }
+
+    // ---- The series ----
+
+    function weight(n) {
+        return Math.max(1, n * n); // what a run prints grows with N²
+    }
+
+    function showProgress(current) {
+        const { sizes, index } = series;
+        const done = sizes.slice(0, index).reduce((sum, n) => sum + weight(n), 0);
+        const passesInAll = current.n > 1 ? 3 * (current.n - 1) : 0;
+        const part = passesInAll ? Math.min(1, current.reader.passes / passesInAll) : 0;
+        ui.progress.max = sizes.reduce((sum, n) => sum + weight(n), 0);
+        ui.progress.value = done + part * weight(current.n);
+        ui.progressText.dataset.n = String(current.n);
+        ui.progressText.textContent = 'Running N = ' + current.n + ', run ' + (index + 1) + ' of ' + sizes.length +
+            (passesInAll ? ': ' + current.reader.passes + ' of ' + passesInAll + ' passes' : '');
+    }
+
+    function endRun(current) {
+        if (current.worker) {
+            current.worker.terminate();
+            current.worker = null;
+        }
+    }
+
+    function fail(text) {
+        endRun(series.current);
+        series.current = null;
+        say(text, 'error');
+        setState('error');
+        render();
+    }
+
+    function onExit(current, status) {
+        const seconds = (performance.now() - current.started) / 1000;
+        endRun(current);
+        if (status !== 0) {
+            fail('The run at N = ' + current.n + ' ended with exit status ' + status +
+                (current.stderr ? ', writing: ' + current.stderr.trim() : '') + '. The series stops there.');
+            return;
+        }
+        let row;
+        try {
+            row = current.reader.end();
+        } catch (caught) {
+            fail('The series stops: ' + caught.message + '.');
+            return;
+        }
+        row.seconds = seconds;
+        series.rows.push(row);
+        series.index++;
+        addTableRow(row);
+        render();
+        nextRun();
+    }
+
+    function onMessage(current, data) {
+        if (series.current !== current) {
+            return; // stopped meanwhile
+        }
+        if (data.type === 'stdout') {
+            current.reader.push(data.bytes);
+            showProgress(current);
+        } else if (data.type === 'stderr') {
+            current.stderr += new TextDecoder().decode(data.bytes);
+        } else if (data.type === 'exit') {
+            onExit(current, data.status);
+        } else if (data.type === 'failed') {
+            fail('The run at N = ' + current.n + ' failed: ' + data.message);
+        }
+    }
+
+    function nextRun() {
+        if (series.index === series.sizes.length) {
+            series.current = null;
+            say('');
+            setState('done');
+            return;
+        }
+        const n = series.sizes[series.index];
+        const current = { n, reader: Figures.createReader(n), stderr: '', worker: runner.startWorker(), started: 0 };
+        series.current = current;
+        current.worker.onmessage = (event) => onMessage(current, event.data);
+        current.worker.onerror = (event) => {
+            event.preventDefault();
+            if (series.current === current) {
+                fail('The run at N = ' + n + ' failed: ' + (event.message || 'the worker stopped'));
+            }
+        };
+        showProgress(current);
+        current.started = performance.now();
+        current.worker.postMessage({ wasm: series.wasm, input: new TextEncoder().encode(n + '\n'), clock: series.clock });
+    }
+
+    function linkOf(largest, clock, holdBack) {
+        return '?growth=' + largest + '&clock=' + clock + (holdBack ? '&answers=' + ANSWERS_AFTER : '');
+    }
+
+    function showUsed() {
+        ui.used.textContent = 'N = 1 to ' + series.largest + ', clock value used for every run: ' + series.clock + '. ';
+        ui.used.dataset.clock = String(series.clock);
+        ui.used.dataset.max = String(series.largest);
+        ui.link.href = linkOf(series.largest, series.clock, series.holdBack);
+        ui.link.textContent = 'Link to this series';
+        ui.used.append(ui.link);
+        ui.used.hidden = false;
+    }
+
+    async function startSeries() {
+        stopSeries(true);
+        const largest = Figures.parseLargest(ui.max.value);
+        if (largest === null) {
+            say('The largest N must be a whole number from ' + Figures.SMALLEST_MAX + ' to ' + Figures.LARGEST_MAX +
+                ' (empty for ' + Figures.DEFAULT_MAX + ').', 'error');
+            setState('refused');
+            return;
+        }
+        const clock = runner.clockValue(ui.clock.value);
+        if (clock === null) {
+            say('The clock value must be a whole number of seconds from 0 to 4294967295, or empty for now.', 'error');
+            setState('refused');
+            return;
+        }
+        runner.stop(); // one program at a time: a single run under way ends
+        const mine = { largest, clock, holdBack: ui.answersAfter.checked, sizes: Figures.sizes(largest), index: 0,
+            rows: [], current: null, wasm: null };
+        series = mine;
+        ui.tableBody.replaceChildren();
+        say('');
+        showUsed();
+        setState('running');
+        render();
+        ui.progressText.textContent = 'Starting the program …';
+        try {
+            mine.wasm = await runner.compiledProgram();
+        } catch (caught) {
+            if (series === mine) {
+                fail('The program could not be compiled (' + caught.message + ').');
+            }
+            return;
+        }
+        if (series === mine && section.dataset.state === 'running') {
+            nextRun();
+        }
+    }
+
+    // Ends the series under way, keeping its rows; `quietly` when another
+    // takes its place.
+    function stopSeries(quietly) {
+        if (!series || section.dataset.state !== 'running') {
+            return;
+        }
+        const current = series.current;
+        if (current) {
+            endRun(current);
+        }
+        series.current = null;
+        setState('stopped');
+        if (!quietly) {
+            const rows = series.rows;
+            const at = current ? current.n : series.sizes[series.index];
+            say('Stopped the series during the run at N = ' + at + (rows.length ? '; the table holds the runs up to N = ' +
+                rows[rows.length - 1].n : '') + '.', 'info');
+        }
+        render();
+    }
+
+    // ---- What is shown ----
+
+    function cell(row, text, className) {
+        const td = document.createElement('td');
+        td.textContent = String(text);
+        if (className) {
+            td.className = className;
+        }
+        row.append(td);
+        return td;
+    }
+
+    function addTableRow(row) {
+        const n = row.n;
+        const tr = document.createElement('tr');
+        tr.dataset.n = String(n);
+        const triple = (kind) => Figures.REPORTS.map((report) => row[report.key + '-' + kind]);
+        tr.dataset.compares = triple('compares').join(',');
+        tr.dataset.swaps = triple('swaps').join(',');
+        const head = document.createElement('th');
+        head.scope = 'row';
+        head.textContent = String(n);
+        tr.append(head);
+        cell(tr, (n - 1) * (n - 1), 'guide-compares');
+        triple('compares').forEach((value) => cell(tr, value));
+        cell(tr, (n * (n - 1)) / 2, 'guide-swaps');
+        triple('swaps').forEach((value) => cell(tr, value));
+        cell(tr, Figures.fixed(row.seconds, 4));
+        ui.tableBody.append(tr);
+    }
+
+    // Under answers=after, a count's figures wait for its three answers.
+    function held(kind) {
+        return Boolean(series && series.holdBack) &&
+            Figures.COUNTS.some((count) => count.kind === kind && !answers[count.key]);
+    }
+
+    function renderHolds() {
+        for (const kind of Figures.KINDS) {
+            const hold = held(kind);
+            for (const element of section.querySelectorAll('.guide-' + kind + ', [data-kind="' + kind + '"] .held')) {
+                element.hidden = hold;
+            }
+            for (const note of ui.notes.querySelectorAll('[data-about="' + kind + '"]')) {
+                note.hidden = hold;
+            }
+        }
+        section.dataset.held = Figures.KINDS.filter(held).join(' ');
+    }
+
+    function renderFigures(rows) {
+        const last = Figures.lastDoubling(rows);
+        ui.doubling.textContent = last === null ? '-' : last / 2 + ' to ' + last;
+        const fitted = rows.length ? Figures.figures(rows) : null;
+        for (const tr of ui.figuresBody.rows) {
+            const figure = fitted ? fitted[tr.dataset.fit] : { factor: null, fit: null };
+            tr.dataset.factor = figure.factor === null ? '' : String(figure.factor);
+            tr.dataset.k = figure.fit ? String(figure.fit.k) : '';
+            tr.dataset.c = figure.fit ? String(figure.fit.c) : '';
+            const texts = Figures.figureTexts(figure);
+            tr.cells[1].textContent = texts.factor;
+            tr.cells[2].textContent = texts.k;
+            tr.cells[3].textContent = texts.c;
+        }
+    }
+
+    function renderNotes(rows) {
+        ui.notes.replaceChildren(...Figures.notes(rows, MAX_NAME).map((note) => {
+            const li = document.createElement('li');
+            li.dataset.about = note.about;
+            li.textContent = note.text;
+            return li;
+        }));
+    }
+
+    function renderVerdicts(rows) {
+        for (const count of Figures.COUNTS) {
+            const box = ui.questions.querySelector('[data-verdict="' + count.key + '"]');
+            const choice = answers[count.key];
+            const found = choice ? Figures.verdict(rows, count.key, choice) : null;
+            if (found) {
+                box.dataset.correct = String(found.correct);
+                box.textContent = found.text;
+            } else {
+                delete box.dataset.correct;
+                box.textContent = choice ? 'The runs so far cannot tell: the figures need runs at two N of ' +
+                    Figures.FIT_FROM + ' or more (' + MAX_NAME + ' ' + 2 * Figures.FIT_FROM + ' or more).' : '';
+            }
+        }
+    }
+
+    function render() {
+        const rows = series ? series.rows : [];
+        renderFigures(rows);
+        renderNotes(rows);
+        renderVerdicts(rows);
+        drawCounts(rows);
+        drawTimes(rows);
+        renderHolds();
+    }
+
+    // ---- The figures' table and the questions ----
+
+    function buildFiguresTable() {
+        for (const key of Figures.FIGURE_KEYS) {
+            const count = Figures.COUNTS.find((c) => c.key === key);
+            const tr = document.createElement('tr');
+            tr.dataset.fit = key;
+            if (count) {
+                tr.dataset.kind = count.kind;
+            }
+            const head = document.createElement('th');
+            head.scope = 'row';
+            head.textContent = count ? count.name : key;
+            tr.append(head);
+            cell(tr, '-');
+            cell(tr, '-', 'held');
+            cell(tr, '-', 'held');
+            ui.figuresBody.append(tr);
+        }
+    }
+
+    function buildQuestions() {
+        for (const kind of Figures.KINDS) {
+            const group = document.createElement('fieldset');
+            group.dataset.kind = kind;
+            const legend = document.createElement('legend');
+            legend.textContent = 'What behavior in terms of N does your # of ' + kind + ' imply????';
+            group.append(legend);
+            for (const count of Figures.COUNTS.filter((c) => c.kind === kind)) {
+                const report = Figures.REPORTS.find((r) => r.key === count.report);
+                const label = document.createElement('label');
+                label.textContent = report.title + ' ';
+                const select = document.createElement('select');
+                select.dataset.question = count.key;
+                select.append(new Option('choose …', ''));
+                for (const choice of Figures.CHOICES) {
+                    select.append(new Option(choice.label, choice.value));
+                }
+                select.addEventListener('change', () => {
+                    answers[count.key] = select.value;
+                    render();
+                });
+                label.append(select);
+                const verdict = document.createElement('p');
+                verdict.className = 'verdict';
+                verdict.dataset.verdict = count.key;
+                verdict.setAttribute('aria-live', 'polite');
+                group.append(label, verdict);
+                answers[count.key] = '';
+            }
+            ui.questions.append(group);
+        }
+    }
+
+    // ---- The charts, as SVG: log-log axes ----
+
+    const STYLE = {
+        worst: { colour: '#9b1c1c', marker: 'circle' },
+        random: { colour: '#1f4e9c', marker: 'square' },
+        best: { colour: '#17663a', marker: 'triangle' },
+        compares: { dash: '', open: false },
+        swaps: { dash: '7 4', open: true },
+        guide: { colour: '#767676', dash: '1.5 4' },
+    };
+    const BOX = { width: 720, height: 400, left: 64, right: 16, top: 14, bottom: 44 };
+
+    function make(tag, attributes, parent) {
+        const element = document.createElementNS(SVG, tag);
+        for (const [name, value] of Object.entries(attributes)) {
+            element.setAttribute(name, String(value));
+        }
+        if (parent) {
+            parent.append(element);
+        }
+        return element;
+    }
+
+    // A log scale from low to high onto from..to.
+    function logScale(low, high, from, to) {
+        const span = Math.log(high) - Math.log(low) || 1;
+        return (value) => from + ((Math.log(value) - Math.log(low)) / span) * (to - from);
+    }
+
+    function marker(parent, shape, x, y, colour, open) {
+        const fill = open ? '#ffffff' : colour;
+        const common = { fill, stroke: colour, 'stroke-width': 1.5 };
+        if (shape === 'circle') {
+            return make('circle', { cx: x, cy: y, r: 4, ...common }, parent);
+        }
+        if (shape === 'square') {
+            return make('rect', { x: x - 3.6, y: y - 3.6, width: 7.2, height: 7.2, ...common }, parent);
+        }
+        return make('path', { d: 'M' + x + ' ' + (y - 5) + 'L' + (x + 4.6) + ' ' + (y + 3.5) + 'L' + (x - 4.6) + ' ' +
+            (y + 3.5) + 'Z', ...common }, parent);
+    }
+
+    const SUPERSCRIPTS = '⁰¹²³⁴⁵⁶⁷⁸⁹';
+    function powerOfTen(exponent) {
+        if (exponent >= 0 && exponent <= 3) {
+            return String(10 ** exponent);
+        }
+        const digits = String(Math.abs(exponent)).split('').map((d) => SUPERSCRIPTS[Number(d)]).join('');
+        return '10' + (exponent < 0 ? '⁻' : '') + digits;
+    }
+
+    // Axes, grid and tick labels of a panel; returns its scales and the
+    // group the lines go in, clipped to the plot.
+    function axes(svg, xHigh, yLow, yHigh, yTicks, yLabel) {
+        svg.replaceChildren();
+        svg.setAttribute('viewBox', '0 0 ' + BOX.width + ' ' + BOX.height);
+        const right = BOX.width - BOX.right;
+        const bottom = BOX.height - BOX.bottom;
+        const x = logScale(1, xHigh, BOX.left, right);
+        const y = logScale(yLow, yHigh, bottom, BOX.top);
+        make('rect', { x: BOX.left, y: BOX.top, width: right - BOX.left, height: bottom - BOX.top, fill: '#ffffff', stroke: '#888888' }, svg);
+        for (let n = 1; n <= xHigh; n *= 2) {
+            make('line', { x1: x(n), x2: x(n), y1: BOX.top, y2: bottom, stroke: '#e4e6ea' }, svg);
+            const label = make('text', { x: x(n), y: bottom + 16, 'text-anchor': 'middle', 'font-size': 11, fill: '#1d2330' }, svg);
+            label.textContent = String(n);
+        }
+        for (const tick of yTicks) {
+            make('line', { x1: BOX.left, x2: right, y1: y(tick.value), y2: y(tick.value), stroke: '#e4e6ea' }, svg);
+            const label = make('text', { x: BOX.left - 6, y: y(tick.value) + 4, 'text-anchor': 'end', 'font-size': 11, fill: '#1d2330' }, svg);
+            label.textContent = tick.text;
+        }
+        const xName = make('text', { x: (BOX.left + right) / 2, y: BOX.height - 6, 'text-anchor': 'middle', 'font-size': 12, fill: '#1d2330' }, svg);
+        xName.textContent = 'N';
+        const yName = make('text', { x: 14, y: (BOX.top + bottom) / 2, 'text-anchor': 'middle', 'font-size': 12, fill: '#1d2330',
+            transform: 'rotate(-90 14 ' + (BOX.top + bottom) / 2 + ')' }, svg);
+        yName.textContent = yLabel;
+        const clip = make('clipPath', { id: svg.id + '-clip' }, make('defs', {}, svg));
+        make('rect', { x: BOX.left, y: BOX.top, width: right - BOX.left, height: bottom - BOX.top }, clip);
+        const plot = make('g', { 'clip-path': 'url(#' + svg.id + '-clip)' }, svg);
+        return { x, y, plot, right };
+    }
+
+    // A straight line in log-log axes, named at its right end.
+    function guide(panel, name, value, xHigh, labelAt) {
+        make('line', { x1: panel.x(1), y1: panel.y(value(1)), x2: panel.x(xHigh), y2: panel.y(value(xHigh)),
+            stroke: STYLE.guide.colour, 'stroke-width': 1.5, 'stroke-dasharray': STYLE.guide.dash, 'stroke-linecap': 'round' }, panel.plot);
+        const at = labelAt || xHigh;
+        const label = make('text', { x: panel.x(at) - 4, y: panel.y(value(at)) - 5, 'text-anchor': 'end', 'font-size': 11,
+            fill: '#595959' }, panel.plot);
+        label.textContent = name;
+    }
+
+    function series2d(panel, points, style, key) {
+        const group = make('g', { 'data-series': key }, panel.plot);
+        if (points.length > 1) {
+            make('polyline', { points: points.map(([n, v]) => panel.x(n) + ',' + panel.y(v)).join(' '), fill: 'none',
+                stroke: style.colour, 'stroke-width': 2, 'stroke-dasharray': style.dash || 'none' }, group);
+        }
+        for (const [n, v] of points) {
+            marker(group, style.marker, panel.x(n), panel.y(v), style.colour, style.open).dataset.n = String(n);
+        }
+        return group;
+    }
+
+    function countStyle(count) {
+        return { ...STYLE[count.report], ...STYLE[count.kind], colour: STYLE[count.report].colour };
+    }
+
+    const GUIDES = [
+        { name: 'N²', value: (n) => n * n },
+        { name: 'N²/2', value: (n) => (n * n) / 2 },
+        { name: 'N²/4', value: (n) => (n * n) / 4 },
+        { name: 'N', value: (n) => n },
+    ];
+
+    function drawCounts(rows) {
+        const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
+        const highest = Math.max(xHigh * xHigh, ...rows.map((row) => Math.max(...Figures.COUNTS.map((c) => row[c.key]))));
+        const top = Math.ceil(Math.log10(highest));
+        const ticks = [];
+        for (let e = 0; e <= top; e++) {
+            ticks.push({ value: 10 ** e, text: powerOfTen(e) });
+        }
+        const panel = axes(ui.chart, xHigh, 1, 10 ** top, ticks, 'compares and swaps');
+        // The names of the three quadratic guides, close together, each a
+        // quarter of the way further left.
+        GUIDES.forEach((g, index) => guide(panel, g.name, g.value, xHigh, g.name === 'N' ? xHigh : xHigh / 4 ** index));
+        const unshown = [];
+        for (const count of Figures.COUNTS) {
+            const points = rows.filter((row) => row[count.key] > 0).map((row) => [row.n, row[count.key]]);
+            if (rows.length && points.length === 0) {
+                unshown.push(count);
+            }
+            series2d(panel, points, countStyle(count), count.key);
+        }
+        drawLegend(unshown);
+    }
+
+    function sample(style) {
+        const svg = make('svg', { width: 34, height: 12, viewBox: '0 0 34 12', 'aria-hidden': 'true' });
+        make('line', { x1: 1, x2: 33, y1: 6, y2: 6, stroke: style.colour, 'stroke-width': 2,
+            'stroke-dasharray': style.dash || 'none', 'stroke-linecap': style.cap || 'butt' }, svg);
+        if (style.marker) {
+            marker(svg, style.marker, 17, 6, style.colour, style.open);
+        }
+        return svg;
+    }
+
+    function legendItem(style, text) {
+        const li = document.createElement('li');
+        li.append(sample(style), ' ' + text);
+        return li;
+    }
+
+    function drawLegend(unshown) {
+        const items = Figures.COUNTS.map((count) => {
+            const phrase = Figures.REPORTS.find((r) => r.key === count.report).phrase;
+            const line = count.kind === 'compares' ? 'solid line, filled ' : 'dashed line, open ';
+            const zero = unshown.includes(count) ? ': 0 for every N, not drawn' : '';
+            const li = legendItem(countStyle(count), phrase + ' ' + count.kind + ' (' + line + STYLE[count.report].marker + ')' + zero);
+            li.dataset.series = count.key;
+            return li;
+        });
+        items.push(legendItem({ colour: STYLE.guide.colour, dash: STYLE.guide.dash, cap: 'round' },
+            'guides, dotted grey: N², N²/2, N²/4 and N, each named at its end'));
+        const zero = document.createElement('li');
+        zero.textContent = 'N = 1 has counts of 0, which log axes cannot show.';
+        items.push(zero);
+        ui.legend.replaceChildren(...items);
+    }
+
+    function drawTimes(rows) {
+        const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
+        const seconds = rows.map((row) => row.seconds).filter((s) => s > 0);
+        const low = seconds.length ? Math.min(...seconds) / 1.5 : 0.001;
+        const high = seconds.length ? Math.max(...seconds) * 1.5 : 1;
+        const ticks = [];
+        for (let e = Math.floor(Math.log10(low)); e <= Math.ceil(Math.log10(high)); e++) {
+            for (const step of [1, 2, 5]) {
+                const value = step * 10 ** e;
+                if (value >= low && value <= high) {
+                    ticks.push({ value, text: Figures.general(value, 3) });
+                }
+            }
+        }
+        const panel = axes(ui.timeChart, xHigh, low, high, ticks, 'seconds');
+        const points = rows.filter((row) => row.seconds > 0).map((row) => [row.n, row.seconds]);
+        if (points.length) {
+            const [lastN, lastSeconds] = points[points.length - 1];
+            guide(panel, 'N² through the last run', (n) => (lastSeconds * n * n) / (lastN * lastN), lastN);
+        }
+        series2d(panel, points, { colour: '#1d2330', marker: 'circle' }, 'seconds');
+    }
+
+    // ---- Wiring ----
+
+    function fromAddress() {
+        const params = new URLSearchParams(location.search);
+        if (!params.has('growth')) {
+            return;
+        }
+        showTab('growth');
+        ui.max.value = params.get('growth');
+        ui.clock.value = params.get('clock') || '';
+        ui.answersAfter.checked = params.get('answers') === ANSWERS_AFTER;
+        startSeries();
+    }
+
+    buildFiguresTable();
+    buildQuestions();
+    ui.runTab.addEventListener('click', () => showTab('run'));
+    ui.growthTab.addEventListener('click', () => showTab('growth'));
+    ui.tabs.addEventListener('keydown', onTabKey);
+    ui.form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        startSeries();
+    });
+    ui.stop.addEventListener('click', () => stopSeries(false));
+    // A single run takes the program's place.
+    const runForm = $('run');
+    if (runForm) {
+        runForm.addEventListener('submit', () => stopSeries(false));
+    }
+    // The single run's viewer takes the keys of the page for its steps.
+    for (const type of ['keydown', 'keyup']) {
+        section.addEventListener(type, (event) => event.stopPropagation());
+    }
+    ui.tabs.hidden = false;
+    setState('idle');
+    showTab('run');
+    render();
+    fromAddress();
+})();
