@@ -3,8 +3,8 @@
 (function () {
     'use strict';
 
-    const Parser = globalThis.RunParser;
-    const Chart = globalThis.Chart;
+    const { RunParser, Chart } = globalThis;
+    const { plural, yieldToPage } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
 
     const ui = {
@@ -78,29 +78,14 @@
         return (bytes / 1e6).toFixed(1) + ' MB';
     }
 
-    function plural(count, word, words) {
-        return count + ' ' + (count === 1 ? word : words || word + 's');
-    }
-
-    // Lets the page paint and take input between pieces of a long read. A
-    // message is a new task; scheduler.yield() resumes ahead of painting and
-    // left 133 ms without a frame while reading N = 3000, this 50 ms.
-    function yieldToPage() {
-        return new Promise((resolve) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => resolve();
-            channel.port2.postMessage(null);
-        });
-    }
-
-    // A streamed load: begin with a name, push text in pieces of any size,
-    // end it. A file is read through these, and so is a run made in the page,
-    // so both are parsed alike. A new begin abandons the load before it.
-    function beginStream(name, bytes) {
+    // Every load begins here: a file read, or a stream of text pushed in
+    // pieces. A new load abandons the one before it.
+    function beginLoad(name) {
         const token = ++state.load;
         pause();
         state.run = null;
         state.report = null;
+        state.stream = null;
         ui.view.hidden = true;
         ui.chart.dataset.values = '';
         ui.chart.dataset.stage = '';
@@ -109,14 +94,21 @@
         ui.progress.value = 0;
         ui.progressText.textContent = 'Reading ' + name + ' …';
         ui.progressBox.hidden = false;
-        state.stream = {
-            token,
-            name,
-            parser: Parser.createParser(),
-            start: performance.now(),
-            bytes: bytes || 0,
-            characters: 0,
-        };
+        return token;
+    }
+
+    function finishLoad(result, name, bytes, start, stopped) {
+        const elapsed = performance.now() - start;
+        ui.progressBox.hidden = true;
+        document.documentElement.dataset.loadMs = elapsed.toFixed(0);
+        show(result, name, bytes, elapsed, stopped);
+    }
+
+    // A streamed load: begin with a name, push text in pieces of any size,
+    // end it. A run made in the page comes this way.
+    function beginStream(name) {
+        const token = beginLoad(name);
+        state.stream = { token, name, parser: RunParser.createParser(), start: performance.now(), characters: 0 };
         return token;
     }
 
@@ -139,16 +131,13 @@
         }
         state.stream = null;
         const result = stream.parser.end();
-        const elapsed = performance.now() - stream.start;
-        ui.progressBox.hidden = true;
-        document.documentElement.dataset.loadMs = elapsed.toFixed(0);
-        show(result, stream.name, stream.bytes || stream.characters, elapsed, outcome === 'stopped');
+        finishLoad(result, stream.name, stream.characters, stream.start, outcome === 'stopped');
         return result;
     }
 
     // The same as a handle that stops working once another load begins.
-    function startStream(name, bytes) {
-        const token = beginStream(name, bytes);
+    function startStream(name) {
+        const token = beginStream(name);
         const current = () => state.stream && state.stream.token === token;
         return {
             push: (text) => current() && pushText(String(text)),
@@ -156,55 +145,27 @@
         };
     }
 
+    // A file, read through RunParser.parseStream. The page yields to
+    // painting and input every 16 ms meanwhile, and a new load drops this one.
     async function load(blob, name) {
-        const token = beginStream(name, blob.size);
-        const stale = () => token !== state.load;
+        const token = beginLoad(name);
+        const start = performance.now();
         const total = blob.size;
-        const decoder = new TextDecoder('utf-8');
-        let reader = null;
-        let bytes = 0;
-        let lastYield = performance.now();
-        try {
-            reader = blob.stream().getReader();
-            for (;;) {
-                const { value, done } = await reader.read();
-                if (stale()) {
-                    reader.cancel().catch(() => {});
-                    return;
-                }
-                if (done) {
-                    pushText(decoder.decode());
-                    break;
-                }
-                bytes += value.byteLength;
-                if (!pushText(decoder.decode(value, { stream: true }))) {
-                    reader.cancel().catch(() => {});
-                    break; // a line did not fit: the rest cannot change that
-                }
-                const now = performance.now();
-                if (now - lastYield >= 16) {
-                    ui.progress.value = total > 0 ? bytes / total : 0;
-                    ui.progressText.textContent = 'Reading ' + name + ': ' + size(bytes) + ' of ' + size(total);
-                    await yieldToPage();
-                    lastYield = performance.now();
-                    if (stale()) {
-                        reader.cancel().catch(() => {});
-                        return;
-                    }
-                }
+        let lastYield = start;
+        const between = async (bytes) => {
+            if (performance.now() - lastYield < 16) {
+                return true;
             }
-        } catch (caught) {
-            if (stale()) {
-                return;
-            }
-            const line = state.stream.parser.lineNumber;
-            state.stream = null;
-            ui.progressBox.hidden = true;
-            say(name + ': the file could not be read after line ' + line + ' (' + (caught && caught.message ? caught.message : String(caught)) + ')', 'error');
-            setState('error');
-            return;
+            ui.progress.value = total > 0 ? bytes / total : 0;
+            ui.progressText.textContent = 'Reading ' + name + ': ' + size(bytes) + ' of ' + size(total);
+            await yieldToPage();
+            lastYield = performance.now();
+            return token === state.load;
+        };
+        const result = await RunParser.parseStream(blob.stream(), between);
+        if (result !== null && token === state.load) {
+            finishLoad(result, name, total, start, false);
         }
-        endStream('complete');
     }
 
     function show(result, name, bytes, elapsed, stopped) {
@@ -223,7 +184,7 @@
         state.scratch = new Int32Array(run.count);
         let text = name + ': N = ' + run.n + ', ' + size(bytes) + ', read in ' + formatTime(elapsed) + '.';
         if (run.sort !== 'plain') {
-            text += ' Made by ' + Parser.SORTS[run.sort] + '.';
+            text += ' Made by ' + RunParser.SORTS[run.sort] + '.';
         }
         if (run.stop) {
             text += (stopped ? ' The run was stopped. ' : ' ') + run.stop.message + '. Shown are the complete passes: ' +
@@ -239,7 +200,7 @@
         }
         ui.refCompares.textContent = run.reference.minusOneSquared;
         ui.refSwaps.textContent = run.reference.half;
-        ui.sortName.textContent = 'This run: ' + Parser.SORTS[run.sort] + '.';
+        ui.sortName.textContent = 'This run: ' + RunParser.SORTS[run.sort] + '.';
         ui.optimised.dataset.sort = run.sort;
         ui.view.hidden = false;
         chooseReport(run.reports[0].key, 0);
@@ -289,8 +250,8 @@
         goTo(stage);
     }
 
-    // Stages of a report in compare steps: 0 the incoming list, then one a
-    // compare; the compares before stage s of the passes are compares[s].
+    // The pass stage of the report's last pass: the sorted list, if the
+    // report has one, is the stage after it.
     function lastPassStage(report) {
         return report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
     }
@@ -299,6 +260,9 @@
         return report.compares[lastPassStage(report)];
     }
 
+    // In compare steps stage 0 is the incoming list and stage k the list
+    // after the report's k-th compare: pass stage s ends at compare stage
+    // compares[s].
     function lastStage() {
         const report = state.report;
         return state.steps === 'passes' ? report.stageCount - 1 : comparesInAll(report);
@@ -359,25 +323,13 @@
         }
         const count = report.count;
         const list = state.scratch;
-        list.set(Parser.stageValues(report, s));
+        list.set(RunParser.stageValues(report, s));
         const j = k - report.compares[s] - 1;
-        let exchanges = 0;
-        for (let t = 0; t < j; t++) {
-            if (list[t] > list[t + 1]) {
-                const left = list[t];
-                list[t] = list[t + 1];
-                list[t + 1] = left;
-                exchanges++;
-            }
-        }
+        // The pass's compares before this one, then this one.
+        const before = RunParser.replayPass(list, j);
         const left = list[j];
         const right = list[j + 1];
-        const exchanged = left > right;
-        if (exchanged) {
-            list[j] = right;
-            list[j + 1] = left;
-            exchanges++;
-        }
+        const exchanged = RunParser.replayPass(list, j + 1, j) === 1;
         return {
             pass: s,
             j,
@@ -388,8 +340,14 @@
             // The pass has brought its largest value to place N-1-i once it
             // compared the pair before it.
             settledFrom: j >= count - 2 - s ? count - 1 - s : count - s,
-            swaps: report.swaps[s] + exchanges,
+            swaps: report.swaps[s] + before + (exchanged ? 1 : 0),
         };
+    }
+
+    // A pass stage's name in #chart's data-stage: "incoming", the pass's
+    // number or "sorted".
+    function stageName(info) {
+        return info.kind === 'pass' ? String(info.pass) : info.kind;
     }
 
     function passWords(report, info) {
@@ -425,9 +383,9 @@
         const report = state.report;
         const k = state.steps === 'passes' ? state.stage : 0;
         const count = report.count;
-        const values = Parser.stageValues(report, k);
-        const previous = k > 0 ? Parser.stageValues(report, k - 1) : null;
-        const info = Parser.stageInfo(report, k);
+        const values = RunParser.stageValues(report, k);
+        const previous = k > 0 ? RunParser.stageValues(report, k - 1) : null;
+        const info = RunParser.stageInfo(report, k);
         let settledFrom = count;
         if (info.kind === 'sorted') {
             settledFrom = 0;
@@ -438,7 +396,7 @@
 
         const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
         ui.chart.dataset.values = values.join(',');
-        ui.chart.dataset.stage = state.steps === 'passes' ? Parser.stageName(report, k) : '0';
+        ui.chart.dataset.stage = state.steps === 'passes' ? stageName(info) : '0';
         ui.chart.dataset.compare = '';
         ui.chart.dataset.exchanged = '';
         ui.chart.dataset.skipped = '';
@@ -474,7 +432,7 @@
         const values = state.scratch;
         // The sort that stops at the settled tail compares only j < N-1-i.
         const skipped = step.j >= count - 1 - step.pass;
-        Chart.drawStage(ui.chart, values, null, step.settledFrom, state.range.low, state.range.high, { at: step.j, skipped });
+        Chart.drawStage(ui.chart, values, null, step.settledFrom, state.range.low, state.range.high, { at: step.j });
 
         const first = step.j + 1; // places counted from 1 on the page
         const what = 'compare ' + step.left + ' and ' + step.right + ' at places ' + first + ' and ' + (first + 1) + ': ' +
@@ -522,7 +480,7 @@
     // Said at the first pass without exchange, where a sort that stops after
     // such a pass ends.
     function earlyStopNote(report, pass) {
-        if (pass !== Parser.firstQuietPass(report)) {
+        if (pass !== RunParser.firstQuietPass(report)) {
             return '';
         }
         const after = report.passes - 1 - pass;
@@ -535,7 +493,7 @@
     }
 
     function showOptimised(report) {
-        const totals = Parser.optimisedCompares(report);
+        const totals = RunParser.optimisedCompares(report);
         const known = (value) => (value === null ? '' : String(value));
         ui.optimised.dataset.plain = String(totals.plain);
         ui.optimised.dataset.shrinking = String(totals.shrinking);
@@ -708,9 +666,14 @@
         ui.file.value = '';
         load(new Blob([exampleText()]), 'The example run');
     });
+    // Stop: a file is left unread; a stream ends as stopped, showing what
+    // came of it.
     ui.cancel.addEventListener('click', () => {
+        if (state.stream) {
+            endStream('stopped');
+            return;
+        }
         state.load++;
-        state.stream = null;
         ui.progressBox.hidden = true;
         say('Stopped reading.', 'info');
         setState('idle');

@@ -1,19 +1,12 @@
 // Reads a saved bubblesort run: the banner, the reference block and the three
 // reports, line by line, checking each line against the program's own wording.
-//
-// A classic script rather than an ES module: Chromium runs no module script on
-// a page opened from file://. The page gets the global RunParser, node gets
-// module.exports.
-(function (root, build) {
+// A classic script (shared.js says why): the page gets the global RunParser,
+// node gets module.exports.
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.RunParser = api;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
+    const { plural } = Shared;
 
     // The largest N this viewer shows: its stages take (N+1)·N values for each
     // report, 36 MB apiece at N = 3000, and the file is already 152 MB.
@@ -40,7 +33,7 @@
     const INT = { kind: 'int' };
     const REAL = { kind: 'real' };
     const LIST = { kind: 'list' };
-    const T = {
+    const LINES = {
         rule: [DASHES],
         referenceN: ['Reference Values for N = ', INT],
         log: ['Log(N) = logarithmic =', REAL],
@@ -190,10 +183,6 @@
         return '"' + shown.replace(/[\u0000-\u001f\u007f]/g, (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + '"';
     }
 
-    function plural(count, word) {
-        return count + ' ' + word + (count === 1 ? '' : 's');
-    }
-
     // A field the program writes as an exact 64-bit integer; the counts of a
     // run this viewer takes stay far below 2^53.
     function safeCount(text) {
@@ -205,16 +194,32 @@
     function referenceFigure(name, expect, formula, next) {
         return {
             expect: () => expect,
-            template: T[name],
-            take(p, text, fields) {
-                const n = BigInt(p.n);
+            template: LINES[name],
+            take(parser, text, fields) {
+                const n = BigInt(parser.n);
                 const wanted = formula(n);
                 if (fields[0] !== String(wanted)) {
-                    p.wrong(text, 'expected ' + REFERENCE_NAMES[name] + ' = ' + wanted + ' for N = ' + p.n);
+                    parser.wrong(text, 'expected ' + REFERENCE_NAMES[name] + ' = ' + wanted + ' for N = ' + parser.n);
                     return;
                 }
-                p.reference[name] = fields[0];
-                p.phase = next;
+                parser.reference[name] = fields[0];
+                parser.phase = next;
+            },
+        };
+    }
+
+    // A line that repeats N, which must be the reference block's: `words(n)`
+    // is the whole line, `then` what taking it does.
+    function repeatsN(template, words, then) {
+        return {
+            expect: (parser) => '"' + words(parser.n) + '"',
+            template,
+            take(parser, text, fields) {
+                if (fields[0] !== String(parser.n)) {
+                    parser.wrong(text, 'expected "' + words(parser.n) + '", the N of the reference block');
+                    return;
+                }
+                then(parser);
             },
         };
     }
@@ -227,26 +232,26 @@
     const PHASES = {
         banner: { expect: () => 'the banner "N? Bubble Sort Optimizations"' },
         bannerAfterInput: { expect: () => 'the banner "' + BANNER + '"', template: [BANNER], next: 'rule' },
-        rule: { expect: () => 'a rule of 40 "-"', template: T.rule, next: 'referenceN' },
+        rule: { expect: () => 'a rule of 40 "-"', template: LINES.rule, next: 'referenceN' },
         referenceN: {
             expect: () => '"Reference Values for N = " and N',
-            template: T.referenceN,
-            take: (p, text, fields) => p.takeN(text, fields[0]),
+            template: LINES.referenceN,
+            take: (parser, text, fields) => parser.takeN(text, fields[0]),
         },
         log: {
             expect: () => '"Log(N) = logarithmic =" and a number',
-            template: T.log,
-            take(p, text, fields) {
-                p.reference.log = fields[0];
-                p.phase = 'nlog';
+            template: LINES.log,
+            take(parser, text, fields) {
+                parser.reference.log = fields[0];
+                parser.phase = 'nlog';
             },
         },
         nlog: {
             expect: () => '"NLog(N) = linearithmic = " and a number',
-            template: T.nlog,
-            take(p, text, fields) {
-                p.reference.nlog = fields[0];
-                p.phase = 'half';
+            template: LINES.nlog,
+            take(parser, text, fields) {
+                parser.reference.nlog = fields[0];
+                parser.phase = 'half';
             },
         },
         half: referenceFigure('half', '"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = " and N(N-1)/2',
@@ -254,117 +259,93 @@
         square: referenceFigure('square', '"N^2 = N-squared = quadratic = " and N^2', (n) => n * n, 'minusOneSquared'),
         minusOneSquared: referenceFigure('minusOneSquared', '"(N-1)^2 = (N-1) squared = quadratic =  " and (N-1)^2',
             (n) => (n - 1n) * (n - 1n), 'afterReference'),
-        afterReference: { expect: () => 'an empty line after the reference block', template: T.blank, next: 'reportGap' },
+        afterReference: { expect: () => 'an empty line after the reference block', template: LINES.blank, next: 'reportGap' },
         reportGap: {
-            expect: (p) => 'an empty line before the ' + REPORTS[p.reports.length].title + ' report',
-            template: T.blank,
+            expect: (parser) => 'an empty line before the ' + REPORTS[parser.reports.length].title + ' report',
+            template: LINES.blank,
             next: 'title',
         },
         title: {
-            expect: (p) => 'the title "' + REPORTS[p.reports.length].title + '"',
-            template: (p) => [REPORTS[p.reports.length].title],
+            expect: (parser) => 'the title "' + REPORTS[parser.reports.length].title + '"',
+            template: (parser) => [REPORTS[parser.reports.length].title],
             next: 'stars',
         },
-        stars: { expect: () => 'a rule of 34 "*"', template: T.stars, next: 'incomingHead' },
-        incomingHead: {
-            expect: (p) => '"Our original list of ' + p.n + ' numbers (unsorted):"',
-            template: T.incomingHead,
-            take(p, text, fields) {
-                if (fields[0] !== String(p.n)) {
-                    p.wrong(text, 'expected "Our original list of ' + p.n + ' numbers (unsorted):", the N of the reference block');
-                    return;
-                }
-                p.startReport();
-                p.phase = 'incoming';
-            },
-        },
+        stars: { expect: () => 'a rule of 34 "*"', template: LINES.stars, next: 'incomingHead' },
+        incomingHead: repeatsN(LINES.incomingHead, (n) => 'Our original list of ' + n + ' numbers (unsorted):', (parser) => {
+            parser.startReport();
+            parser.phase = 'incoming';
+        }),
         incoming: {
-            expect: (p) => 'the incoming list of ' + p.listWords(),
-            template: T.list,
-            take(p, text, fields) {
-                if (!p.checkListSize(text, fields[0], 'the incoming list')) {
+            expect: (parser) => 'the incoming list of ' + parser.listWords(),
+            template: LINES.list,
+            take(parser, text, fields) {
+                if (!parser.checkListSize(text, fields[0], 'the incoming list')) {
                     return;
                 }
-                const r = p.report;
-                r.compares[0] = 0;
-                r.swaps[0] = 0;
-                r.stageCount = 1;
-                p.reports.push(r);
-                p.phase = r.passes > 0 ? 'trace' : 'afterPasses';
+                const report = parser.report;
+                report.compares[0] = 0;
+                report.swaps[0] = 0;
+                report.stageCount = 1;
+                parser.reports.push(report);
+                parser.phase = report.passes > 0 ? 'trace' : 'afterPasses';
             },
         },
         trace: {
-            expect: (p) => 'the line "End of Pass #' + p.report.passesDone + ': " with ' + p.listWords() +
-                ', then "compares =" and ", swaps = " with their counts, in ' + p.reportName(),
-            template: T.trace,
-            take: (p, text, fields) => p.takeTrace(text, fields),
+            expect: (parser) => 'the line "End of Pass #' + parser.report.passesDone + ': " with ' + parser.listWords() +
+                ', then "compares =" and ", swaps = " with their counts, in ' + parser.reportName(),
+            template: LINES.trace,
+            take: (parser, text, fields) => parser.takeTrace(text, fields),
         },
         afterPasses: {
-            expect: (p) => 'an empty line after the last pass of ' + p.reportName(),
-            template: T.blank,
+            expect: (parser) => 'an empty line after the last pass of ' + parser.reportName(),
+            template: LINES.blank,
             next: 'sortedHead',
         },
-        sortedHead: {
-            expect: (p) => '"Our Bubblesort of ' + p.n + ' numbers:"',
-            template: T.sortedHead,
-            take(p, text, fields) {
-                if (fields[0] !== String(p.n)) {
-                    p.wrong(text, 'expected "Our Bubblesort of ' + p.n + ' numbers:", the N of the reference block');
-                    return;
-                }
-                p.phase = 'sorted';
-            },
-        },
+        sortedHead: repeatsN(LINES.sortedHead, (n) => 'Our Bubblesort of ' + n + ' numbers:', (parser) => {
+            parser.phase = 'sorted';
+        }),
         sorted: {
-            expect: (p) => 'the sorted list of ' + p.listWords(),
-            template: T.list,
-            take: (p, text, fields) => p.takeSorted(text, fields),
+            expect: (parser) => 'the sorted list of ' + parser.listWords(),
+            template: LINES.list,
+            take: (parser, text, fields) => parser.takeSorted(text, fields),
         },
         afterSorted: {
-            expect: (p) => 'an empty line after the sorted list of ' + p.reportName(),
-            template: T.blank,
+            expect: (parser) => 'an empty line after the sorted list of ' + parser.reportName(),
+            template: LINES.blank,
             next: 'elements',
         },
-        elements: {
-            expect: (p) => '"Number of elements (N) = ' + p.n + '"',
-            template: T.elements,
-            take(p, text, fields) {
-                if (fields[0] !== String(p.n)) {
-                    p.wrong(text, 'expected "Number of elements (N) = ' + p.n + '"');
-                    return;
-                }
-                p.phase = 'compares';
-            },
-        },
+        elements: repeatsN(LINES.elements, (n) => 'Number of elements (N) = ' + n, (parser) => {
+            parser.phase = 'compares';
+        }),
         compares: {
             expect: () => '"Number of compares = " and the compares',
-            template: T.compares,
-            take: (p, text, fields) => p.takeTotal(text, fields[0], 'compares', 'swaps'),
+            template: LINES.compares,
+            take: (parser, text, fields) => parser.takeTotal(text, fields[0], 'compares', 'swaps'),
         },
         swaps: {
             expect: () => '"Number of swaps = " and the swaps',
-            template: T.swaps,
-            take: (p, text, fields) => p.takeTotal(text, fields[0], 'swaps', 'comparesQuestion'),
+            template: LINES.swaps,
+            take: (parser, text, fields) => parser.takeTotal(text, fields[0], 'swaps', 'comparesQuestion'),
         },
-        comparesQuestion: { expect: () => '"' + COMPARES_QUESTION + '"', template: T.comparesQuestion, next: 'swapsQuestion' },
+        comparesQuestion: { expect: () => '"' + COMPARES_QUESTION + '"', template: LINES.comparesQuestion, next: 'swapsQuestion' },
         swapsQuestion: {
             expect: () => '"' + SWAPS_QUESTION + '"',
-            template: T.swapsQuestion,
-            take(p) {
-                const r = p.report;
-                r.summary = { compares: r.compares[r.stageCount - 1], swaps: r.swaps[r.stageCount - 1] };
-                p.report = null;
-                p.phase = p.reports.length === REPORTS.length ? 'end' : 'reportGap';
+            template: LINES.swapsQuestion,
+            take(parser) {
+                const report = parser.report;
+                report.summary = { compares: report.compares[report.stageCount - 1], swaps: report.swaps[report.stageCount - 1] };
+                parser.report = null;
+                parser.phase = parser.reports.length === REPORTS.length ? 'end' : 'reportGap';
             },
         },
         end: { expect: () => 'the end of the run after the Best Case: report' },
     };
 
-    // Replays one pass on `list` in place, over its first `compares` pairs.
-    // Returns the exchanges.
-    function replayPass(list, compares) {
+    // Replays the plain pass on `list` in place, over its pairs from `from`
+    // (0 if not given) to `end` - 1. Returns the exchanges.
+    function replayPass(list, end, from) {
         let exchanges = 0;
-        for (let j = 0; j < compares; j++) {
+        for (let j = from || 0; j < end; j++) {
             const left = list[j];
             const right = list[j + 1];
             if (left > right) {
@@ -590,7 +571,7 @@
             let out = null;
             let outAt = 0;
             let room = 0;
-            if (template === T.list || template === T.trace) {
+            if (template === LINES.list || template === LINES.trace) {
                 out = r.values;
                 outAt = r.stageCount * this.count;
                 room = this.count;
@@ -874,10 +855,12 @@
     }
 
     // Reads a stream of bytes (File.stream(), a fetch body) as UTF-8, line by
-    // line across chunk boundaries. `onProgress(bytesRead)` runs after every
-    // chunk; a promise it returns is awaited, which lets a page yield. Stops
-    // reading as soon as a line does not fit.
-    async function parseStream(stream, onProgress) {
+    // line across chunk boundaries, and gives the outcome. Stops reading as
+    // soon as a line does not fit. `between(bytesRead)`, if given, runs after
+    // every chunk: a promise it returns is awaited, which lets a page yield,
+    // and a false from it (or from the promise) stops the read, which then
+    // gives null.
+    async function parseStream(stream, between) {
         const parser = createParser();
         let reader = null;
         try {
@@ -895,11 +878,9 @@
                     reader.cancel().catch(() => {});
                     break;
                 }
-                if (onProgress) {
-                    const wait = onProgress(bytes);
-                    if (wait && typeof wait.then === 'function') {
-                        await wait;
-                    }
+                if (between && (await between(bytes)) === false) {
+                    reader.cancel().catch(() => {});
+                    return null;
                 }
             }
             if (!parser.done) {
@@ -978,34 +959,20 @@
         };
     }
 
-    // Stage k of a report: 0 is the incoming list, 1 … passes the lists after
-    // pass 0 … passes-1, then the sorted list.
-    function stageName(report, k) {
-        if (k === 0) {
-            return 'incoming';
-        }
-        if (report.hasSorted && k === report.stageCount - 1) {
-            return 'sorted';
-        }
-        return String(k - 1);
-    }
-
     function stageValues(report, k) {
         return report.values.subarray(k * report.count, (k + 1) * report.count);
     }
 
-    return {
+    Shared.publish('RunParser', {
         MAX_N,
-        PROGRAM_MAX_N,
-        REPORTS,
         SORTS,
         createParser,
         parseRun,
         parseStream,
-        stageName,
+        replayPass,
         stageInfo,
         stageValues,
         firstQuietPass,
         optimisedCompares,
-    };
-});
+    }, typeof module === 'object' ? module : null);
+})();

@@ -12,7 +12,7 @@
         return;
     }
 
-    const LARGEST_CLOCK = 4294967295;
+    const { parseClock, yieldToPage, CLOCK_RULE } = globalThis.Shared;
     const MAX_N = globalThis.RunParser.MAX_N;
     const PASS_MARK = '\nEnd of Pass #';
     const REPORT_END_MARK = '\nNumber of swaps = ';
@@ -47,18 +47,11 @@
         ui.message.className = kind || '';
     }
 
-    // The clock value as the whole seconds `time` returns: empty is now; null
-    // for anything but a whole number from 0 to 4294967295.
+    // The clock value the field gives: empty is now; null for anything but
+    // CLOCK_RULE.
     function clockValue(text) {
         const trimmed = text.trim();
-        if (trimmed === '') {
-            return Math.floor(Date.now() / 1000);
-        }
-        if (!/^[0-9]+$/.test(trimmed)) {
-            return null;
-        }
-        const value = Number(trimmed);
-        return value <= LARGEST_CLOCK ? value : null;
+        return trimmed === '' ? Math.floor(Date.now() / 1000) : parseClock(trimmed);
     }
 
     function compiledProgram() {
@@ -238,16 +231,6 @@
         ui.used.hidden = false;
     }
 
-    // Lets the page paint and take input between pieces of work: a message
-    // is a new task, queued behind the worker's messages that came meanwhile.
-    function yieldToPage() {
-        return new Promise((resolve) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => resolve();
-            channel.port2.postMessage(null);
-        });
-    }
-
     function handleMessage(run, data) {
         if (data.type === 'stdout') {
             onStdout(run, data.bytes);
@@ -291,8 +274,7 @@
         stop();
         const clock = clockValue(ui.clock.value);
         if (clock === null) {
-            say('The clock value must be a whole number of seconds from 0 to ' + LARGEST_CLOCK +
-                ', or empty for now.', 'error');
+            say('The clock value must be ' + CLOCK_RULE + ', or empty for now.', 'error');
             setRunState('refused');
             return;
         }

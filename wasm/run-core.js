@@ -5,18 +5,12 @@
 // onWrite(fd, bytes) as the program writes it, bytes being a view that is
 // valid only during the call.
 //
-// A classic script: the worker gets the global BubblesortRun, node gets
-// module.exports.
-(function (root, build) {
+// A classic script (viewer/shared.js says why): the worker gets the global
+// BubblesortRun, node gets module.exports.
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.BubblesortRun = api;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('../viewer/shared.js');
 
     // Resolves to the program's exit status.
     function runOnce(factory, options) {
@@ -62,5 +56,5 @@
         });
     }
 
-    return { runOnce };
-});
+    Shared.publish('BubblesortRun', { runOnce }, typeof module === 'object' ? module : null);
+})();

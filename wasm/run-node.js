@@ -11,16 +11,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { runOnce } = require('./run-core.js');
-
-// The clock value as the whole seconds `time` returns, or null when the text
-// is not a whole number from 0 to 4294967295.
-function parseClock(text) {
-    if (!/^[0-9]+$/.test(text)) {
-        return null;
-    }
-    const value = Number(text);
-    return value <= 4294967295 ? value : null;
-}
+const { parseClock, CLOCK_RULE } = require('../viewer/shared.js');
 
 function usage(text) {
     process.stderr.write('run-node.js: ' + text + '\nusage: node run-node.js PROGRAM.js [--clock SECONDS]\n');
@@ -34,7 +25,7 @@ function parseArguments(args) {
         if (args[k] === '--clock') {
             clock = parseClock(args[++k] === undefined ? '' : args[k]);
             if (clock === null) {
-                usage('the clock is a whole number of seconds from 0 to 4294967295');
+                usage('the clock is ' + CLOCK_RULE);
             }
         } else if (program === null) {
             program = path.resolve(args[k]);

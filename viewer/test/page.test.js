@@ -305,6 +305,11 @@ test('compare steps of N = 8 against a replay of their own: list, pair, exchange
             compares: String(step.compares),
             swaps: String(step.swaps),
         }, 'stage ' + k);
+        // The pass has carried its largest value to place 8 - pass once it
+        // compared the pair in front of that place.
+        const settled = step.j + 2 >= 8 - step.pass ? 7 - step.pass : 8 - step.pass;
+        assert.deepEqual((await chartColours(page)).map((c) => c.back),
+            step.values.map((v, place) => (place >= settled ? 'band' : 'background')), 'the settled band at stage ' + k);
     }
 
     await slideTo(page, 1);

@@ -12,7 +12,7 @@ const RunParser = require('../run-parser.js');
 // Fails the whole file at once, with the reason, when BUBBLESORT is missing.
 support.programPath();
 
-const { parseRun, parseStream, createParser, stageName, stageValues } = RunParser;
+const { parseRun, parseStream, createParser, stageInfo, stageValues } = RunParser;
 
 const runs = new Map();
 function run(n) {
@@ -78,13 +78,13 @@ test('whole runs: every stage and count as the program printed them', async (t) 
                 assert.deepEqual([...stageValues(report, 0)], listOf(own[3]), report.title + ' incoming');
                 for (let pass = 0; pass < count - 1; pass++) {
                     const line = support.traceLine(text, report.title, pass);
-                    assert.equal(stageName(report, pass + 1), String(pass));
+                    assert.deepEqual(stageInfo(report, pass + 1), { kind: 'pass', pass });
                     assert.deepEqual([...stageValues(report, pass + 1)], line.values, report.title + ' pass ' + pass);
                     assert.equal(report.compares[pass + 1], line.compares);
                     assert.equal(report.swaps[pass + 1], line.swaps);
                 }
                 const last = report.stageCount - 1;
-                assert.equal(stageName(report, last), 'sorted');
+                assert.deepEqual(stageInfo(report, last), { kind: 'sorted', pass: null });
                 assert.deepEqual([...stageValues(report, last)], listOf(own[own.length - 7]), report.title + ' sorted');
                 assert.equal(report.summary.compares, Number(own[own.length - 4].split(' = ')[1]));
                 assert.equal(report.summary.swaps, Number(own[own.length - 3].split(' = ')[1]));
@@ -210,6 +210,8 @@ test('an altered run: the first line that does not fit, and what was expected', 
             says: 'which has 13 at place 1' },
         { name: 'swaps one too many', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')), line: 50,
             says: 'expected swaps = 43: pass #6 makes 1 exchange on the list before it' },
+        { name: 'the last place of a trace line altered', text: edit(44, (l) => l.replace('5, 16, compares', '5, 15, compares')), line: 44,
+            says: 'which has 16 at place 16' },
         { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: 58,
             says: 'which has 3 at place 1' },
     ];

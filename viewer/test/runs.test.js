@@ -13,7 +13,8 @@ const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
 
-const runNode = path.resolve(__dirname, '..', '..', 'wasm', 'run-node.js');
+const wasmDir = path.resolve(__dirname, '..', '..', 'wasm');
+const runNode = path.join(wasmDir, 'run-node.js');
 const wait = { timeout: 60000 };
 
 function requiredPath(name, example) {
@@ -125,11 +126,6 @@ function values(text) {
     return text === '' ? [] : text.split(',').map(Number);
 }
 
-function incomingList(text, title) {
-    const line = support.reportLines(text, title)[3];
-    return line.split(', ').filter((v) => v !== '').map(Number);
-}
-
 function summary(text, title) {
     const lines = support.reportLines(text, title);
     const find = (label) => Number(lines.find((l) => l.startsWith(label)).slice(label.length));
@@ -157,7 +153,7 @@ for (const { origin, n } of [{ origin: 'http', n: 16 }, { origin: 'file', n: 300
             assert.deepEqual(await page.$eval('#run-progress-text', (e) => ({ ...e.dataset })),
                 { passes: String(3 * (n - 1)), reports: '3' });
 
-            const incoming = incomingList(text, 'Random Case:');
+            const incoming = support.incomingList(text, 'Random Case:');
             assert.deepEqual(values((await showStage(page, 'random', 0)).values), incoming);
             const middle = support.traceLine(text, 'Random Case:', Math.floor(n / 2));
             const shown = await showStage(page, 'random', Math.floor(n / 2) + 1);
@@ -191,7 +187,7 @@ test('the same clock value gives the same random list, another gives another', a
         const first = await randomList('1');
         assert.equal(await randomList('1'), first);
         assert.notEqual(await randomList('2'), first);
-        assert.deepEqual(values(first), incomingList(nodeRun('16\n', 1).toString('utf8'), 'Random Case:'));
+        assert.deepEqual(values(first), support.incomingList(nodeRun('16\n', 1).toString('utf8'), 'Random Case:'));
     } finally {
         await page.close();
     }
@@ -220,9 +216,28 @@ test('a link with n and clock makes that run', async () => {
         assert.equal(await page.inputValue('#run-n'), '40');
         assert.equal(await page.inputValue('#run-clock'), clock);
         const text = nodeRun('40\n', clock).toString('utf8');
-        assert.deepEqual(values((await showStage(page, 'random', 0)).values), incomingList(text, 'Random Case:'));
+        assert.deepEqual(values((await showStage(page, 'random', 0)).values), support.incomingList(text, 'Random Case:'));
         assert.equal(await page.getAttribute('#run-link', 'href'), '?n=40&clock=' + clock);
         assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('the clock value used, the largest one or now for an empty field, is what the link carries', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        for (const text of ['4294967295', '0', '']) {
+            const before = Math.floor(Date.now() / 1000);
+            assert.deepEqual(await makeRun(page, '4', text), { run: 'done', view: 'ready' }, text);
+            const used = await page.$eval('#run-used', (e) => e.dataset.clock);
+            if (text === '') {
+                assert.ok(Number(used) >= before && Number(used) <= Date.now() / 1000, used);
+            } else {
+                assert.equal(used, text);
+            }
+            assert.equal(await page.getAttribute('#run-link', 'href'), '?n=4&clock=' + used, text);
+        }
     } finally {
         await page.close();
     }
@@ -261,6 +276,9 @@ for (const stopButton of ['run-stop', 'cancel']) {
     test('#' + stopButton + ' during N = 3000 ends the worker, and the next run works', async () => {
         const { page } = await openPage(origins.http());
         try {
+            // A run before, so that its Save is offered when the next begins.
+            assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
+            assert.ok(await page.isVisible('#run-save'));
             await page.fill('#run-n', '3000');
             await page.fill('#run-clock', clock);
             const workerEnds = nextWorkerEnds(page);
@@ -283,7 +301,8 @@ for (const stopButton of ['run-stop', 'cancel']) {
             assert.ok(atStop.passes > 0);
             assert.equal(atStop.run, 'stopped', 'the run ends on the click itself');
             await workerEnds;
-            assert.ok(await page.isHidden('#run-save'));
+            assert.ok(await page.isHidden('#run-save'), 'no Save for a stopped run, nor for the one before');
+            assert.match(await page.textContent('#message'), / The run was stopped\. The run stops at line \d+/);
 
             assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
             assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
@@ -294,39 +313,108 @@ for (const stopButton of ['run-stop', 'cancel']) {
     });
 }
 
-// A stand-in for the program that fails as the real one does on a write
-// error: a copy of the site whose worker writes the reference block, a line
-// on standard error and ends with status 1.
-function siteWithFailingProgram(dir) {
+// A stand-in for the program, run by the site's own worker: a copy of the
+// site whose program.js is made as the build makes it (wasm/make-program.js),
+// from a glue that writes `pieces` of standard output, each after a pause of
+// its own, then a line on standard error, and ends with status 1, as the
+// program does on a write error.
+const STDERR_LINE = 'bubblesort: write error: No space left on device\n';
+
+function siteWithStandIn(dir, pieces) {
     for (const name of fs.readdirSync(siteDir)) {
         if (name !== 'program.js') {
             fs.copyFileSync(path.join(siteDir, name), path.join(dir, name));
         }
     }
-    const reference = nodeRun('5\n', clock).toString('utf8').split('\nworst Case:')[0];
-    const workerSource = 'self.onmessage = () => {\n' +
-        '    const text = new TextEncoder();\n' +
-        '    self.postMessage({ type: "stdout", bytes: text.encode(' + JSON.stringify(reference) + ') });\n' +
-        '    self.postMessage({ type: "stderr", bytes: text.encode("bubblesort: write error: No space left on device\\n") });\n' +
-        '    self.postMessage({ type: "exit", status: 1 });\n' +
-        '};\n';
-    // The smallest module there is: its header alone.
-    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
-    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' +
-        JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
+    const glue = path.join(dir, 'stand-in-glue.js');
+    fs.writeFileSync(glue, 'var createBubblesort = (module) => Promise.resolve({\n' +
+        '    callMain() {\n' +
+        '        const encoder = new TextEncoder();\n' +
+        '        for (const { pause, text } of ' + JSON.stringify(pieces) + ') {\n' +
+        '            const until = performance.now() + pause;\n' +
+        '            while (performance.now() < until) {\n' +
+        '                // a program busy working, as the real one is between writes\n' +
+        '            }\n' +
+        '            module.onWrite(1, encoder.encode(text));\n' +
+        '        }\n' +
+        '        module.onWrite(2, encoder.encode(' + JSON.stringify(STDERR_LINE) + '));\n' +
+        '        module.onExit(1);\n' +
+        '    },\n' +
+        '});\n');
+    // The smallest module there is, its header alone: the page compiles it.
+    const wasm = path.join(dir, 'stand-in.wasm');
+    fs.writeFileSync(wasm, Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+    const made = spawnSync(process.execPath, [path.join(wasmDir, 'make-program.js'), glue, wasm, path.join(dir, 'program.js')]);
+    assert.equal(made.status, 0, made.stderr.toString());
 }
 
-test('what the program writes on standard error is shown, with its exit status', async () => {
+// The run of N = 8 in pieces that each end inside a pass's mark ("\nEnd "),
+// written a little at a time: a pause longer than the worker waits before it
+// posts what it has comes before every piece but the last, which goes out
+// with the line on standard error right after it.
+function piecesOfRun(text) {
+    const pieces = [];
+    let from = 0;
+    for (let at = text.indexOf('\nEnd of Pass #'); at >= 0; at = text.indexOf('\nEnd of Pass #', at + 1)) {
+        pieces.push({ pause: 30, text: text.slice(from, at + 5) });
+        from = at + 5;
+    }
+    pieces.push({ pause: 0, text: text.slice(from) });
+    return pieces;
+}
+
+// The passes the page counted as each piece came, and when the line on
+// standard error was shown: every change of the two, in order.
+function watchRun() {
+    const progress = document.getElementById('run-progress-text');
+    const message = document.getElementById('run-message');
+    const events = [];
+    globalThis.runEvents = events;
+    new MutationObserver((records) => {
+        for (const record of records) {
+            if (record.target === progress) {
+                events.push({ passesBefore: record.oldValue });
+            } else if (record.type === 'childList' && [...record.addedNodes].some((node) => node.textContent.includes('standard error'))) {
+                events.push({ stderrShown: true });
+            }
+        }
+    }).observe(document.getElementById('run'), { subtree: true, childList: true, attributes: true, attributeFilter: ['data-passes'], attributeOldValue: true });
+}
+
+function passesSeen(events, final) {
+    const values = events.filter((e) => 'passesBefore' in e).map((e) => e.passesBefore).concat(final);
+    const shown = events.findIndex((e) => e.stderrShown);
+    const after = events.slice(shown + 1).find((e) => 'passesBefore' in e);
+    return {
+        values: values.filter((v) => v !== null).map(Number),
+        atStderr: shown < 0 ? null : Number(after ? after.passesBefore : final),
+    };
+}
+
+test('a program that writes a little at a time: each piece shown as it comes, then standard error after it, and the exit status', async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runs-test-'));
     try {
-        siteWithFailingProgram(dir);
-        const { page } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
+        const text = nodeRun('8\n', clock).toString('utf8');
+        siteWithStandIn(dir, piecesOfRun(text));
+        const { page, seen } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
         try {
-            assert.equal((await makeRun(page, '5', clock)).run, 'error');
+            await page.evaluate(watchRun);
+            assert.equal((await makeRun(page, '8', clock)).run, 'error');
             const message = await page.textContent('#run-message');
-            assert.match(message, /bubblesort: write error: No space left on device/);
+            assert.ok(message.includes(STDERR_LINE.trim()), message);
             assert.match(message, /exit status 1/);
             assert.ok(await page.isHidden('#run-save'), 'no Save for a failed run');
+
+            // Every mark was cut between two pieces, and each is counted.
+            const final = await page.$eval('#run-progress-text', (e) => e.dataset.passes);
+            assert.equal(final, '21');
+            const passes = passesSeen(await page.evaluate(() => globalThis.runEvents), final);
+            // The pieces came while the program ran, not all at its end.
+            assert.ok(passes.values.some((v) => v > 0 && v < 21), 'passes seen: ' + passes.values.join(', '));
+            // All the output written before the line on standard error was
+            // shown before it.
+            assert.equal(passes.atStderr, 21);
+            assert.deepEqual(seen.errors, []);
         } finally {
             await page.close();
         }

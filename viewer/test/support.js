@@ -131,27 +131,31 @@ function listLine(values) {
     return values.map((v) => v + ', ').join('');
 }
 
-// A run of the program re-made with another sort: the same head and incoming
-// lists, the reports as that sort would print them.
-function remakeRun(text, sort) {
-    const lines = text.split('\n');
-    const out = lines.slice(0, 9);
-    for (const title of ['worst Case:', 'Random Case:', 'Best Case:']) {
-        const incomingLine = reportLines(text, title)[3];
-        const incoming = incomingLine.split(', ').filter((v) => v !== '').map(Number);
-        const n = incoming.length;
-        const model = modelSort(incoming, sort);
-        out.push('', title, '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):', listLine(incoming));
-        model.passes.forEach((p, k) => out.push('End of Pass #' + k + ': ' + listLine(p.values) + 'compares =' + p.compares + ', swaps = ' + p.swaps));
-        out.push('', 'Our Bubblesort of ' + n + ' numbers:', listLine(model.sorted), '',
-            'Number of elements (N) = ' + n, 'Number of compares = ' + model.compares, 'Number of swaps = ' + model.swaps, ...QUESTIONS);
-    }
-    return out.join('\n') + '\n';
+// The lines of a report as `sort` prints it for `incoming`, from its title to
+// its last question; `n` is N as the program read it.
+function modelReport(title, n, incoming, sort) {
+    const model = modelSort(incoming, sort);
+    return [title, '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):', listLine(incoming),
+        ...model.passes.map((p, k) => 'End of Pass #' + k + ': ' + listLine(p.values) + 'compares =' + p.compares + ', swaps = ' + p.swaps),
+        '', 'Our Bubblesort of ' + n + ' numbers:', listLine(model.sorted), '',
+        'Number of elements (N) = ' + n, 'Number of compares = ' + model.compares, 'Number of swaps = ' + model.swaps,
+        ...QUESTIONS];
 }
 
 // The incoming list of one report.
 function incomingList(text, title) {
     return reportLines(text, title)[3].split(', ').filter((v) => v !== '').map(Number);
+}
+
+// A run of the program re-made with another sort: the same head and incoming
+// lists, the reports as that sort would print them.
+function remakeRun(text, sort) {
+    const out = text.split('\n').slice(0, 9);
+    for (const title of ['worst Case:', 'Random Case:', 'Best Case:']) {
+        const incoming = incomingList(text, title);
+        out.push('', ...modelReport(title, incoming.length, incoming, sort));
+    }
+    return out.join('\n') + '\n';
 }
 
 function findChromium() {
@@ -249,8 +253,11 @@ module.exports = {
     traceLine,
     dataRun,
     modelSort,
+    modelReport,
     remakeRun,
     incomingList,
+    listLine,
+    QUESTIONS,
     findChromium,
     launchChromium,
     startServer,

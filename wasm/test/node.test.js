@@ -11,10 +11,7 @@ const path = require('node:path');
 const support = require('../../viewer/test/support.js');
 
 const runNode = path.join(__dirname, '..', 'run-node.js');
-const QUESTIONS = [
-    'What behavior in terms of N does your # of compares imply????',
-    'What behavior in terms of N does your # of swaps imply????',
-];
+const { QUESTIONS, incomingList } = support;
 
 function wasmProgram() {
     const program = process.env.BUBBLESORT_WASM;
@@ -40,37 +37,6 @@ function runWasm(input, clock) {
 function head(text) {
     const end = text.indexOf('\nworst Case:\n');
     return end < 0 ? text : text.slice(0, end);
-}
-
-function listText(values) {
-    return values.map((v) => v + ', ').join('');
-}
-
-function incomingList(text, title) {
-    const line = support.reportLines(text, title)[3];
-    return line.split(', ').filter((v) => v !== '').map(Number);
-}
-
-// The report a plain bubble sort prints for `incoming`, N being as read.
-function plainReport(title, n, incoming) {
-    const a = incoming.slice();
-    const lines = [title, '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):', listText(a)];
-    let compares = 0;
-    let swaps = 0;
-    for (let i = 0; i + 1 < a.length; i++) {
-        for (let j = 0; j + 1 < a.length; j++) {
-            compares++;
-            if (a[j] > a[j + 1]) {
-                swaps++;
-                [a[j], a[j + 1]] = [a[j + 1], a[j]];
-            }
-        }
-        lines.push('End of Pass #' + i + ': ' + listText(a) + 'compares =' + compares + ', swaps = ' + swaps);
-    }
-    lines.push('', 'Our Bubblesort of ' + n + ' numbers:', listText(a), '',
-        'Number of elements (N) = ' + n, 'Number of compares = ' + compares, 'Number of swaps = ' + swaps,
-        ...QUESTIONS);
-    return lines;
 }
 
 // The C library of the WebAssembly build seeds rand(3) with srand(s) as
@@ -118,7 +84,7 @@ for (const { input, n } of inputs) {
         }
         const incoming = incomingList(wasm.text, 'Random Case:');
         assert.equal(incoming.length, Math.max(n, 0));
-        assert.deepEqual(support.reportLines(wasm.text, 'Random Case:'), plainReport('Random Case:', n, incoming));
+        assert.deepEqual(support.reportLines(wasm.text, 'Random Case:'), support.modelReport('Random Case:', n, incoming, 'plain'));
         assert.ok(wasm.text.endsWith(QUESTIONS[1] + '\n'), 'nothing after the last report');
     });
 }
