@@ -1,16 +1,10 @@
 // What the bars say besides their colours: whether their values and place
 // numbers fit, and the colours of a stage in words. No DOM here: chart.js
 // draws and places what these decide, and node tests them.
-(function (root, build) {
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.BarLabels = api;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
 
     // Font sizes tried for the labels, in CSS pixels, the largest first.
     const SIZES = [16, 13, 11];
@@ -88,5 +82,5 @@
         return text.charAt(0).toUpperCase() + text.slice(1) + '.';
     }
 
-    return { SIZES, widestTexts, labelSize, placeWords, colourWords };
-});
+    Shared.publish('BarLabels', { SIZES, widestTexts, labelSize, placeWords, colourWords }, typeof module === 'object' ? module : null);
+})();

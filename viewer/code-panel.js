@@ -1,16 +1,10 @@
 // The code panel: bubbleSort's pass from main.cpp (pass-code.js), the lines a
 // stage runs and the values of the pass's variables at that stage. What it
 // computes has no DOM and is tested under node; show() puts it on the page.
-(function (root, build) {
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.CodePanel = api;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
 
     // The variables of the pass, named as main.cpp spells them.
     const VARIABLES = ['i', 'j', 'a[j]', 'a[j + 1]', 'compareCount', 'swapCount'];
@@ -172,5 +166,5 @@
         built.running.textContent = runningWords(stage, lines);
     }
 
-    return { VARIABLES, runningRoles, variables, runningWords, sortNotes, show };
-});
+    Shared.publish('CodePanel', { VARIABLES, runningRoles, variables, runningWords, sortNotes, show }, typeof module === 'object' ? module : null);
+})();

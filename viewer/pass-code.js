@@ -2,22 +2,20 @@
 // panel. Made by scripts/make-pass-code.js from main.cpp: run
 //     node viewer/scripts/make-pass-code.js
 // again when the pass changes; test/code.test.js fails until then.
-(function (root, lines) {
+(function () {
     'use strict';
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = lines;
-    } else {
-        root.PassCode = lines;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, [
-    { line: 495, role: "outer", text: "    for (std::size_t i = 0; i + 1 < count; ++i) {" },
-    { line: 496, role: "inner", text: "        for (std::size_t j = 0; j + 1 < count; ++j) {" },
-    { line: 497, role: "compare", text: "            ++compareCount;" },
-    { line: 498, role: "test", text: "            if (a[j] > a[j + 1]) {" },
-    { line: 499, role: "swapCount", text: "                ++swapCount;" },
-    { line: 500, role: "swap", text: "                std::swap(a[j], a[j + 1]);" },
-    { line: 501, role: null, text: "            }" },
-    { line: 502, role: null, text: "        }" },
-    { line: 503, role: "trace", text: "        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));" },
-    { line: 504, role: null, text: "    }" },
-]);
+
+    const Shared = globalThis.Shared || require('./shared.js');
+    Shared.publish('PassCode', [
+        { line: 495, role: "outer", text: "    for (std::size_t i = 0; i + 1 < count; ++i) {" },
+        { line: 496, role: "inner", text: "        for (std::size_t j = 0; j + 1 < count; ++j) {" },
+        { line: 497, role: "compare", text: "            ++compareCount;" },
+        { line: 498, role: "test", text: "            if (a[j] > a[j + 1]) {" },
+        { line: 499, role: "swapCount", text: "                ++swapCount;" },
+        { line: 500, role: "swap", text: "                std::swap(a[j], a[j + 1]);" },
+        { line: 501, role: null, text: "            }" },
+        { line: 502, role: null, text: "        }" },
+        { line: 503, role: "trace", text: "        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));" },
+        { line: 504, role: null, text: "    }" },
+    ], typeof module === 'object' ? module : null);
+})();

@@ -3,17 +3,10 @@
 // second one back; a pass or a list sounds one tone. Off until the #sound
 // switch is turned on. Which tones a stage makes has no audio in it and is
 // tested under node.
-(function (root, build) {
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.Sound = api;
-        api.attach(document.getElementById('sound'));
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
 
     // Two octaves up from A3: the lowest value of the report to the highest.
     const LOWEST_HZ = 220;
@@ -142,5 +135,8 @@
         control.addEventListener('change', () => (control.checked ? turnOn() : turnOff()));
     }
 
-    return { pitch, tones, show, attach };
-});
+    Shared.publish('Sound', { pitch, tones, show }, typeof module === 'object' ? module : null);
+    if (typeof document === 'object') {
+        attach(document.getElementById('sound'));
+    }
+})();
