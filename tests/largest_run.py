@@ -13,7 +13,7 @@ import sys
 
 N = 46342
 COMPARES = (N - 1) ** 2  # 2147488281
-WORST_SWAPS = N * (N - 1) // 2  # 1073753811
+WORST_SWAPS = N * (N - 1) // 2  # 1073767311
 TITLES = ("worst Case:", "Random Case:", "Best Case:")
 
 
