@@ -78,9 +78,10 @@ def read_until(process, end):
 class Server:
     """The tool started with `args`, its announcement read; stop() sends it Ctrl-C."""
 
-    def __init__(self, *args, tool=None):
+    def __init__(self, *args, tool=None, started=None):
         self.process = subprocess.Popen([tool or TOOL, *args], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=started)
         self.out = read_until(self.process, LAST_LINE)
         ports = re.findall(r"http://[0-9.]+:([0-9]+)/", self.out)
         self.port = int(ports[0]) if ports else None
@@ -95,6 +96,20 @@ class Server:
         if self.process.poll() is None:
             self.process.kill()
         self.process.communicate()
+
+
+def connect(port):
+    return socket.create_connection(("127.0.0.1", port), timeout=HANG_GUARD)
+
+
+def read_response(connection):
+    """The head and the body of the response, read to the end: the server closes every
+    connection after its response."""
+    response = b""
+    while chunk := connection.recv(1 << 16):
+        response += chunk
+    head, _, body = response.partition(b"\r\n\r\n")
+    return head.decode(), body
 
 
 def run_tool(*args, tool=None):
@@ -152,9 +167,12 @@ class Serving(unittest.TestCase):
                                  (200, kind, SITE_FILES[name]))
 
     def test_head_has_the_headers_alone(self):
-        status, headers, body = self.request("HEAD", "/program.js")
-        self.assertEqual((status, headers["Content-Length"], body),
-                         (200, str(len(SITE_FILES["program.js"])), b""))
+        # Read as bytes: http.client would read no body after a HEAD, whatever came.
+        with connect(self.server.port) as connection:
+            connection.sendall(b"HEAD /program.js HTTP/1.0\r\n\r\n")
+            head, body = read_response(connection)
+        self.assertEqual((head.splitlines()[0], body), ("HTTP/1.0 200 OK", b""))
+        self.assertIn(f"\r\nContent-Length: {len(SITE_FILES['program.js'])}\r\n", head)
 
     def test_missing_files_and_folders_without_a_page(self):
         for target in ("/missing.js", "/notes/", "/notes", "/lesson/missing.html"):
@@ -189,18 +207,14 @@ class Serving(unittest.TestCase):
         students = []
         try:
             for _ in range(30):
-                student = socket.create_connection(("127.0.0.1", self.server.port),
-                                                   timeout=HANG_GUARD)
+                student = connect(self.server.port)
                 students.append(student)
                 student.sendall(b"GET /program.js HTTP/1.0\r\n")
             for student in reversed(students):
                 student.sendall(b"Host: 127.0.0.1\r\n\r\n")
-                response = b""
-                while chunk := student.recv(1 << 16):
-                    response += chunk
-                head, _, body = response.partition(b"\r\n\r\n")
-                self.assertTrue(head.startswith(b"HTTP/1.0 200 "), head)
-                self.assertEqual(body, SITE_FILES["program.js"])
+                head, body = read_response(student)
+                self.assertEqual((head.splitlines()[0], body),
+                                 ("HTTP/1.0 200 OK", SITE_FILES["program.js"]))
         finally:
             for student in students:
                 student.close()
@@ -272,13 +286,24 @@ class Stopping(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def test_ctrl_c_with_a_student_still_connected(self):
-        server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site)
-        try:
-            with socket.create_connection(("127.0.0.1", server.port), timeout=HANG_GUARD) as s:
-                s.sendall(b"GET /program.js HTTP/1.0\r\n")
-                self.assertEqual(server.stop(), (0, "", ""))
-        finally:
-            server.kill()
+        # A shell without job control starts a background command with Ctrl-C ignored.
+        for started in (None, lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)):
+            with self.subTest(ignored=started is not None):
+                server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                                started=started)
+                try:
+                    self.stop_while_connected(server)
+                finally:
+                    server.kill()
+
+    def stop_while_connected(self, server):
+        with connect(server.port) as student, connect(server.port) as other:
+            student.sendall(b"GET /program.js HTTP/1.0\r\n")
+            # Connections are taken in turn: once the later one is answered, the first one's
+            # request is being read, and waits for its end.
+            other.sendall(b"GET /style.css HTTP/1.0\r\n\r\n")
+            self.assertEqual(read_response(other)[1], SITE_FILES["style.css"])
+            self.assertEqual(server.stop(), (0, "", ""))
 
     def test_port_in_use(self):
         with socket.socket() as taken:
