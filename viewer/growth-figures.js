@@ -6,18 +6,12 @@
 // growth lab (tools/bubblesort-growth); and the verdicts on the answers to the
 // program's two questions.
 //
-// A classic script, as run-parser.js is: the page gets the global
+// A classic script (shared.js says why): the page gets the global
 // GrowthFigures, node gets module.exports.
-(function (root, build) {
+(function () {
     'use strict';
-    const api = build();
-    if (typeof module === 'object' && module && module.exports) {
-        module.exports = api;
-    } else {
-        root.GrowthFigures = api;
-    }
-})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
-    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
 
     const SMALLEST_MAX = 2;
     // A run at N = 4096 prints some 290 MB, which only streams past.
@@ -630,7 +624,7 @@
             fixed(own.fit.k, 2) + ' at these N.' };
     }
 
-    return {
+    Shared.publish('GrowthFigures', {
         SMALLEST_MAX,
         LARGEST_MAX,
         DEFAULT_MAX,
@@ -654,5 +648,5 @@
         notes,
         growthOf,
         verdict,
-    };
-});
+    }, typeof module === 'object' ? module : null);
+})();

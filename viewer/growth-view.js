@@ -209,7 +209,7 @@
         }
         const clock = runner.clockValue(ui.clock.value);
         if (clock === null) {
-            say('The clock value must be a whole number of seconds from 0 to 4294967295, or empty for now.', 'error');
+            say('The clock value must be ' + globalThis.Shared.CLOCK_RULE + ', or empty for now.', 'error');
             setState('refused');
             return;
         }

@@ -141,6 +141,8 @@ test('the fit and the factor: exact for a power of N, none without the runs for 
     assert.equal(G.figures(seriesRows(1024, { 'random-swaps': (n) => (n === 1024 ? 5 : 0) }))['random-swaps'].factor, null);
     // 100's half is not run: the last doubling is 32 to 64.
     assert.equal(G.lastDoubling(seriesRows(100)), 64);
+    assert.equal(G.lastDoubling(seriesRows(65)), 64, '65 is not a doubling of 32');
+    assert.equal(G.lastDoubling(seriesRows(1)), null);
     assert.equal(G.figures(seriesRows(16))['worst-compares'].fit, null, 'one N of 16 or more');
     assert.notEqual(G.figures(seriesRows(32))['worst-compares'].fit, null);
 });
@@ -163,7 +165,8 @@ const noteCases = [
         rows: seriesRows(512, { pairs: (n, report, swaps) => (report === 'random' && (n === 64 || n === 256) ? swaps - 3 : swaps) }) },
     { name: 'a time that grew by only 2', shows: /grew by only 2\.00 .* a larger largest N gives/, rows: seriesRows(1024, {
         seconds: (n) => 0.002 * n }) },
-    { name: 'a time above 4', shows: /It is above 4 because/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** 2.3 }) },
+    { name: 'a time a little above 4', shows: /grew by 4\.29 [\s\S]*It is above 4 because/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** 2.1 }) },
+    { name: 'a time a little short of 4', shows: /grew by 3\.61 over the last doubling, near the 4/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** 1.85 }) },
     { name: 'a time of k near 2', shows: /^(?![\s\S]*The time's k)/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n * n }) },
 ];
 

@@ -180,7 +180,7 @@ test('the growth link opens the view and makes the series, and no single run', a
         assert.equal(await page.getAttribute('#growth-link', 'href'), '?growth=20&clock=' + clock);
         assert.equal(await page.$eval('#growth-used', (e) => e.dataset.clock), clock);
         // No single run was made.
-        assert.notEqual(await page.$eval('#run', (form) => form.dataset.state), 'running');
+        assert.equal(await page.$eval('#run', (form) => form.dataset.state), 'idle');
         assert.ok(await page.isHidden('#run-used'));
         assert.equal(await page.$$eval('#report option', (options) => options.length), 0);
 
@@ -343,6 +343,27 @@ test('one program at a time: a series ends a single run, and a single run ends a
         await page.click('#run-start');
         assert.equal(await page.$eval('#growth', (e) => e.dataset.state), 'stopped');
         await page.waitForFunction(() => document.getElementById('run').dataset.state === 'done', null, wait);
+    } finally {
+        await page.close();
+    }
+});
+
+// axe-core's WCAG 2 A and AA rules over the growth view, with its figures,
+// chart and verdicts shown; the page lets in no script but its own, so axe
+// comes through the debugging protocol.
+test('axe-core finds no WCAG 2 A or AA violation in the growth view', async () => {
+    const { page } = await openPage(origins.http() + '?growth=64&clock=' + clock + '&answers=after');
+    try {
+        assert.equal(await seriesEnded(page), 'done');
+        await page.selectOption('select[data-question="worst-compares"]', 'square');
+        await page.selectOption('select[data-question="best-swaps"]', 'n');
+        await page.evaluate(require('axe-core').source);
+        const found = await page.evaluate(async () => {
+            const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+            const { violations } = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags } });
+            return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+        });
+        assert.deepEqual(found, []);
     } finally {
         await page.close();
     }

@@ -1,0 +1,165 @@
+#!/usr/bin/env node
+// Times the page's growth view in headless Chromium: a series up to the
+// largest N, from the click on "Run the series" to its last row, the longest
+// gap between frames meanwhile, and the most memory the page's JavaScript
+// held during the series (sampled every 50 ms) and kept after it; and, given a native build, the
+// growth lab's default run beside it. Figures for bench/README.md, not a test.
+//
+//   node wasm/measure-growth.js build/wasm/site [--max N] [--runs K] [--lab build/release/bubblesort]
+//
+// Needs the viewer's npm package (npm ci in viewer/) and Chromium.
+'use strict';
+
+const { spawnSync } = require('node:child_process');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const support = require('../viewer/test/support.js');
+
+const labPath = path.resolve(__dirname, '..', 'tools', 'bubblesort-growth');
+
+function parseArguments(args) {
+    const options = { site: null, max: '2048', runs: 5, lab: null };
+    for (let k = 0; k < args.length; k++) {
+        if (args[k] === '--max') {
+            options.max = args[++k];
+        } else if (args[k] === '--runs') {
+            options.runs = Number(args[++k]);
+        } else if (args[k] === '--lab') {
+            options.lab = path.resolve(args[++k]);
+        } else if (options.site === null) {
+            options.site = path.resolve(args[k]);
+        }
+    }
+    if (options.site === null) {
+        process.stderr.write('usage: node measure-growth.js SITE_DIR [--max N] [--runs K] [--lab PROGRAM]\n');
+        process.exit(2);
+    }
+    return options;
+}
+
+// One series: milliseconds to its last row and the longest gap between two
+// frames from the click to then.
+function timeSeries(page, max) {
+    return page.evaluate((largest) => new Promise((resolve, reject) => {
+        const view = document.getElementById('growth');
+        document.getElementById('growth-max').value = largest;
+        document.getElementById('growth-clock').value = '1700000000';
+        let last = 0;
+        let longestGap = 0;
+        let running = true;
+        const frame = (time) => {
+            if (last) {
+                longestGap = Math.max(longestGap, time - last);
+            }
+            last = time;
+            if (running) {
+                requestAnimationFrame(frame);
+            }
+        };
+        const start = performance.now();
+        const observer = new MutationObserver(() => {
+            const state = view.dataset.state;
+            if (state !== 'running') {
+                running = false;
+                observer.disconnect();
+                if (state !== 'done') {
+                    reject(new Error(document.getElementById('growth-message').textContent));
+                    return;
+                }
+                resolve({ ms: performance.now() - start, longestGap });
+            }
+        });
+        observer.observe(view, { attributes: true, attributeFilter: ['data-state'] });
+        requestAnimationFrame(frame);
+        document.getElementById('growth-start').click();
+    }), max);
+}
+
+// The most memory the page's own JavaScript held while `job` ran: its heap
+// and the bytes of its array buffers, the worker's pieces of output among
+// them, garbage not yet collected included.
+async function peakHeap(page, job) {
+    const session = await page.context().newCDPSession(page);
+    const used = async () => {
+        const usage = await session.send('Runtime.getHeapUsage');
+        return usage.usedSize + (usage.backingStorageSize || 0);
+    };
+    await session.send('HeapProfiler.collectGarbage');
+    let peak = await used();
+    let done = false;
+    const sampling = (async () => {
+        while (!done) {
+            peak = Math.max(peak, await used());
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+    })();
+    try {
+        const result = await job();
+        done = true;
+        await sampling;
+        await session.send('HeapProfiler.collectGarbage');
+        return { result, peak, kept: await used() };
+    } finally {
+        done = true;
+        await session.detach();
+    }
+}
+
+function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted[Math.floor(sorted.length / 2)];
+}
+
+function range(values, digits) {
+    return Math.min(...values).toFixed(digits) + ' to ' + Math.max(...values).toFixed(digits);
+}
+
+function timeLab(program, runs) {
+    const times = [];
+    for (let k = 0; k < runs; k++) {
+        const start = process.hrtime.bigint();
+        const result = spawnSync('python3', [labPath, '--program', program], { stdio: ['ignore', 'ignore', 'inherit'] });
+        if (result.status !== 0) {
+            throw new Error('the lab ended with status ' + result.status);
+        }
+        times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    }
+    return times;
+}
+
+async function main() {
+    const options = parseArguments(process.argv.slice(2));
+    const browser = await support.launchChromium();
+    try {
+        const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+        await page.goto(pathToFileURL(path.join(options.site, 'index.html')).href);
+        await page.click('#tab-growth');
+        const runs = [];
+        const peaks = [];
+        const kept = [];
+        for (let k = 0; k < options.runs; k++) {
+            const measured = await peakHeap(page, () => timeSeries(page, options.max));
+            runs.push(measured.result);
+            peaks.push(measured.peak / 1e6);
+            kept.push(measured.kept / 1e6);
+        }
+        const times = runs.map((r) => r.ms);
+        const gaps = runs.map((r) => r.longestGap);
+        console.log('series N = 1 to ' + options.max + ': ' + median(times).toFixed(0) + ' ms (median of ' + runs.length +
+            '; ' + range(times, 0) + '), longest gap between frames ' + Math.max(...gaps).toFixed(0) + ' ms (median ' +
+            median(gaps).toFixed(0) + '), page\'s memory at most ' + range(peaks, 1) + ' MB, ' + range(kept, 1) +
+            ' MB after a collection');
+    } finally {
+        await browser.close();
+    }
+    if (options.lab) {
+        const times = timeLab(options.lab, options.runs);
+        console.log('growth lab, default run (N = 1 to 2048): ' + median(times).toFixed(0) + ' ms (median of ' +
+            times.length + '; ' + range(times, 0) + ')');
+    }
+}
+
+main().catch((error) => {
+    console.error(error);
+    process.exitCode = 1;
+});
