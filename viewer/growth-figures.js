@@ -167,6 +167,8 @@
     const INCOMING_HEAD = /^Our original list of (-?\d+) numbers \(unsorted\):$/;
     const PASS_START = 'End of Pass #';
     const FIELD_OF = { 'elements (N)': 'elements', compares: 'compares', swaps: 'swaps' };
+    const ITEM_NAMES = { elements: '"Number of elements (N)" line', compares: '"Number of compares" line',
+        swaps: '"Number of swaps" line', incoming: 'incoming list' };
     // Longer than any line kept whole but a list: a longer line is only looked
     // at for its start.
     const LONGEST_LINE = 64;
@@ -269,10 +271,9 @@
                     if (!found) {
                         fail('printed no "' + report.title + '" report');
                     }
-                    for (const item of ['elements', 'compares', 'swaps', 'incoming']) {
+                    for (const [item, what] of Object.entries(ITEM_NAMES)) {
                         if (found[item] === undefined) {
-                            fail('printed a "' + report.title + '" report without its ' +
-                                (item === 'incoming' ? 'incoming list' : item === 'elements' ? 'N' : item));
+                            fail('printed a "' + report.title + '" report without its ' + what);
                         }
                     }
                     if (found.elements !== n) {

@@ -116,8 +116,10 @@
     }
 
     function fail(text) {
-        endRun(series.current);
-        series.current = null;
+        if (series.current) {
+            endRun(series.current);
+            series.current = null;
+        }
         say(text, 'error');
         setState('error');
         render();

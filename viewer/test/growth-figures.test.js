@@ -116,7 +116,7 @@ test('a run without what a row needs is refused, naming N and what is missing', 
     const cut = (text) => new TextEncoder().encode(text);
     const cases = [
         { text: run16.slice(0, run16.indexOf('Best Case:')), error: /N = 16 printed no "Best Case:" report/ },
-        { text: run16.slice(0, run16.lastIndexOf('Number of swaps')), error: /"Best Case:" report without its swaps/ },
+        { text: run16.slice(0, run16.lastIndexOf('Number of swaps')), error: /"Best Case:" report without its "Number of swaps" line/ },
         { text: run16.replace('2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, \nEnd of Pass #0: 1,',
             '2, 3, \nEnd of Pass #0: 1,'), error: /"Best Case:" incoming list that is not N numbers/ },
         { text: run16 + '\nBest Case:\n', error: /two "Best Case:" reports/ },

@@ -348,6 +348,47 @@ test('one program at a time: a series ends a single run, and a single run ends a
     }
 });
 
+// A copy of the site whose worker, in place of the program, writes `text`
+// on standard output and `error` on standard error, then ends with `status`.
+function siteWithStandIn(dir, { text, error, status }) {
+    for (const name of fs.readdirSync(siteDir)) {
+        fs.copyFileSync(path.join(siteDir, name), path.join(dir, name));
+    }
+    const post = (type, bytes) => 'self.postMessage({ type: "' + type + '", bytes: new TextEncoder().encode(' + JSON.stringify(bytes) + ') });\n';
+    const workerSource = 'self.onmessage = () => {\n' + post('stdout', text) + (error ? post('stderr', error) : '') +
+        'self.postMessage({ type: "exit", status: ' + status + ' });\n};\n';
+    // The smallest module there is: its header alone.
+    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
+    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' + JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
+}
+
+test('a run that fails, or prints no whole report, stops the series and says why', async () => {
+    const head = 'N? Bubble Sort Optimizations\n';
+    const cases = [
+        { text: head, error: 'bubblesort: write error: No space left on device\n', status: 1,
+            said: 'The run at N = 1 ended with exit status 1, writing: bubblesort: write error: No space left on device. The series stops there.' },
+        { text: head + '\nworst Case:\n', status: 0, said: 'The series stops: the run at N = 1 printed a "worst Case:" report without its "Number of elements (N)" line.' },
+    ];
+    for (const standIn of cases) {
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'growth-test-'));
+        try {
+            siteWithStandIn(dir, standIn);
+            const { page } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href + '?growth=8&clock=' + clock);
+            try {
+                assert.equal(await seriesEnded(page), 'error');
+                assert.equal(await page.textContent('#growth-message'), standIn.said);
+                assert.deepEqual(await tableRows(page), []);
+                assert.ok(await page.isHidden('#growth-stop'));
+                await workersGone(page);
+            } finally {
+                await page.close();
+            }
+        } finally {
+            fs.rmSync(dir, { recursive: true, force: true });
+        }
+    }
+});
+
 // axe-core's WCAG 2 A and AA rules over the growth view, with its figures,
 // chart and verdicts shown; the page lets in no script but its own, so axe
 // comes through the debugging protocol.
