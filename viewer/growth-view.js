@@ -297,15 +297,17 @@
     }
 
     function renderHolds() {
-        for (const kind of Figures.KINDS) {
+        const groupHeads = ui.tableBody.parentElement.tHead.rows[0].querySelectorAll('th[scope="colgroup"]');
+        Figures.KINDS.forEach((kind, index) => {
             const hold = held(kind);
+            groupHeads[index].colSpan = hold ? 3 : 4; // the reports, and the reference column unless held
             for (const element of section.querySelectorAll('.guide-' + kind + ', [data-kind="' + kind + '"] .held')) {
                 element.hidden = hold;
             }
             for (const note of ui.notes.querySelectorAll('[data-about="' + kind + '"]')) {
                 note.hidden = hold;
             }
-        }
+        });
         section.dataset.held = Figures.KINDS.filter(held).join(' ');
     }
 

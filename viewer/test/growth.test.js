@@ -259,21 +259,22 @@ test('answers=after holds back each count\'s notes, k and c and reference column
             factors: await page.$$eval('[data-fit] td:nth-of-type(1)', (cells) => cells.filter((c) => c.checkVisibility()).length),
             minusOneSquared: await page.$$eval('#growth-table .guide-compares', (cells) => cells.filter((c) => c.checkVisibility()).length),
             half: await page.$$eval('#growth-table .guide-swaps', (cells) => cells.filter((c) => c.checkVisibility()).length),
+            spans: await page.$$eval('#growth-table th[scope="colgroup"]', (heads) => heads.map((th) => th.colSpan)),
         });
         const columns = 1 + Figures.sizes(128).length; // the head and a cell a row
-        assert.deepEqual(await shown(), { notes: ['time'], k: ['seconds'], c: 1, factors: 7, minusOneSquared: 0, half: 0 });
+        assert.deepEqual(await shown(), { notes: ['time'], k: ['seconds'], c: 1, factors: 7, minusOneSquared: 0, half: 0, spans: [3, 3] });
         await page.selectOption('select[data-question="worst-compares"]', 'square');
         await page.selectOption('select[data-question="random-compares"]', 'n');
         assert.equal((await shown()).minusOneSquared, 0, 'two of three answered');
         assert.equal(await page.$eval('[data-verdict="random-compares"]', (e) => e.dataset.correct), 'false', 'a verdict all the same');
         await page.selectOption('select[data-question="best-compares"]', 'half');
         assert.deepEqual(await shown(), { notes: ['compares', 'time'], k: ['worst-compares', 'random-compares', 'best-compares', 'seconds'],
-            c: 4, factors: 7, minusOneSquared: columns, half: 0 });
+            c: 4, factors: 7, minusOneSquared: columns, half: 0, spans: [4, 3] });
         for (const key of ['worst-swaps', 'random-swaps', 'best-swaps']) {
             await page.selectOption('select[data-question="' + key + '"]', 'zero');
         }
         assert.deepEqual(await shown(), { notes: ['compares', 'swaps', 'time'], k: Figures.FIGURE_KEYS, c: 7, factors: 7,
-            minusOneSquared: columns, half: columns });
+            minusOneSquared: columns, half: columns, spans: [4, 4] });
         // Without answers=after nothing is held back.
         await page.uncheck('#growth-answers-after');
         await page.fill('#growth-max', '16');
