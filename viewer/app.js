@@ -3,9 +3,12 @@
 (function () {
     'use strict';
 
-    const { RunParser, Chart } = globalThis;
+    const { RunParser, Sorts, Chart } = globalThis;
     const { plural, yieldToPage } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
+    // The notes on a run of no sort the page knows listed beside it; each
+    // is also shown at its own stage.
+    const NOTES_SHOWN = 8;
 
     const ui = {
         file: $('file'),
@@ -43,6 +46,10 @@
         optimisedList: $('optimised-list'),
         optimisedNote: $('optimised-note'),
         sortName: $('sort-name'),
+        sortRelation: $('sort-relation'),
+        runNotes: $('run-notes'),
+        legendSettled: $('legend-settled'),
+        comparesOption: document.querySelector('#steps option[value="compares"]'),
         stageText: $('stage-text'),
         listText: $('list-text'),
     };
@@ -66,9 +73,12 @@
         document.body.dataset.state = name;
     }
 
-    function say(text, kind) {
+    // `refusal`: what no sort by exchanges of neighbours prints, named as
+    // the parser names it, in #message's data-refusal.
+    function say(text, kind, refusal) {
         ui.message.textContent = text;
         ui.message.className = kind || '';
+        ui.message.dataset.refusal = refusal || '';
     }
 
     function size(bytes) {
@@ -170,7 +180,7 @@
 
     function show(result, name, bytes, elapsed, stopped) {
         if (!result.ok) {
-            say(name + ': ' + result.error.message, 'error');
+            say(name + ': ' + result.error.message, 'error', result.error.refusal);
             setState('error');
             return;
         }
@@ -184,7 +194,10 @@
         state.scratch = new Int32Array(run.count);
         let text = name + ': N = ' + run.n + ', ' + size(bytes) + ', read in ' + formatTime(elapsed) + '.';
         if (run.sort !== 'plain') {
-            text += ' Made by ' + RunParser.SORTS[run.sort] + '.';
+            text += ' Made by ' + Sorts.about(run.sort).name + '.';
+        }
+        if (run.departure) {
+            text += ' ' + run.departure.message + '.';
         }
         if (run.stop) {
             text += (stopped ? ' The run was stopped. ' : ' ') + run.stop.message + '. Shown are the complete passes: ' +
@@ -200,8 +213,7 @@
         }
         ui.refCompares.textContent = run.reference.minusOneSquared;
         ui.refSwaps.textContent = run.reference.half;
-        ui.sortName.textContent = 'This run: ' + RunParser.SORTS[run.sort] + '.';
-        ui.optimised.dataset.sort = run.sort;
+        showSort(run);
         ui.view.hidden = false;
         chooseReport(run.reports[0].key, 0);
         setState('ready');
@@ -314,32 +326,35 @@
         render();
     }
 
-    // Compare stage k (k ≥ 1) replayed from the list before its pass: the
-    // pass, the pair, whether it was exchanged, and the counts after it.
+    // Compare stage k (k ≥ 1) replayed from the list before its pass, as
+    // the run's sort makes it: the pass, the pair (its left place j), whether
+    // it was exchanged, the places settled and the counts after it.
     function replayCompare(report, k) {
         let s = 0;
         while (report.compares[s + 1] < k) {
             s++;
         }
+        const sort = state.run.sort;
+        const kind = Sorts.about(sort).pass;
         const count = report.count;
         const list = state.scratch;
         list.set(RunParser.stageValues(report, s));
-        const j = k - report.compares[s] - 1;
+        const t = k - report.compares[s] - 1; // the compare's place in its pass
+        const j = Sorts.pairAt(sort, count, t);
         // The pass's compares before this one, then this one.
-        const before = RunParser.replayPass(list, j);
+        const before = Sorts.replayPass(list, kind, t);
         const left = list[j];
         const right = list[j + 1];
-        const exchanged = RunParser.replayPass(list, j + 1, j) === 1;
+        const exchanged = Sorts.replayPass(list, kind, t + 1, t) === 1;
         return {
             pass: s,
+            t,
             j,
             left,
             right,
             exchanged,
             inPass: report.compares[s + 1] - report.compares[s],
-            // The pass has brought its largest value to place N-1-i once it
-            // compared the pair before it.
-            settledFrom: j >= count - 2 - s ? count - 1 - s : count - s,
+            settled: Sorts.settledInPass(sort, count, s, j),
             swaps: report.swaps[s] + before + (exchanged ? 1 : 0),
         };
     }
@@ -386,13 +401,13 @@
         const values = RunParser.stageValues(report, k);
         const previous = k > 0 ? RunParser.stageValues(report, k - 1) : null;
         const info = RunParser.stageInfo(report, k);
-        let settledFrom = count;
+        let settled = null;
         if (info.kind === 'sorted') {
-            settledFrom = 0;
+            settled = { from: 0, to: count };
         } else if (info.kind === 'pass') {
-            settledFrom = count - (info.pass + 1);
+            settled = Sorts.settledAfterPass(state.run.sort, count, info.pass);
         }
-        Chart.drawStage(ui.chart, values, previous, settledFrom, state.range.low, state.range.high, null);
+        Chart.drawStage(ui.chart, values, previous, settled, state.range.low, state.range.high, null);
 
         const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
         ui.chart.dataset.values = values.join(',');
@@ -413,10 +428,14 @@
         } else {
             const made = compares - report.compares[k - 1];
             const exchanges = swaps - report.swaps[k - 1];
-            ui.added.textContent = (made === count - 1 ? 'N-1 = ' : 'N-1-' + info.pass + ' = ') + made + ' compares and ' +
-                plural(exchanges, 'exchange');
+            const formula = made === count - 1 ? 'N-1 = ' : made === count - 1 - info.pass ? 'N-1-' + info.pass + ' = ' : '';
+            ui.added.textContent = formula + plural(made, 'compare') + ' and ' + plural(exchanges, 'exchange');
         }
-        ui.optimisedNote.textContent = info.kind === 'pass' ? earlyStopNote(report, info.pass) : '';
+        const notes = state.run.notes.filter((note) => note.report === report.key && note.stage === k).map((note) => note.message + '.');
+        if (info.kind === 'pass') {
+            notes.push(earlyStopNote(report, info.pass));
+        }
+        ui.optimisedNote.textContent = notes.join(' ').trim();
 
         ui.stageName.textContent = words;
         ui.stageText.textContent = report.title + ' ' + words + ': compares = ' + compares + ', swaps = ' + swaps;
@@ -430,14 +449,17 @@
         const count = report.count;
         const step = replayCompare(report, k);
         const values = state.scratch;
-        // The sort that stops at the settled tail compares only j < N-1-i.
-        const skipped = step.j >= count - 1 - step.pass;
-        Chart.drawStage(ui.chart, values, null, step.settledFrom, state.range.low, state.range.high, { at: step.j });
+        // The sort that stops at the settled tail compares only j < N-1-i,
+        // where this run's passes compare them all.
+        const sort = state.run.sort;
+        const skipped = Sorts.about(sort).pass === 'plain' && !Sorts.about(sort).shrinks && step.j >= count - 1 - step.pass;
+        Chart.drawStage(ui.chart, values, null, step.settled, state.range.low, state.range.high, { at: step.j });
 
         const first = step.j + 1; // places counted from 1 on the page
+        const greater = step.left > step.right ? ' > ' : ' >= ';
         const what = 'compare ' + step.left + ' and ' + step.right + ' at places ' + first + ' and ' + (first + 1) + ': ' +
-            (step.exchanged ? step.left + ' > ' + step.right + ', exchanged' : 'not greater: left as they are');
-        const words = 'pass ' + step.pass + ', compare ' + first + ' of ' + step.inPass;
+            (step.exchanged ? step.left + greater + step.right + ', exchanged' : 'not greater: left as they are');
+        const words = 'pass ' + step.pass + ', compare ' + (step.t + 1) + ' of ' + step.inPass;
         ui.chart.dataset.values = values.join(',');
         ui.chart.dataset.stage = String(k);
         ui.chart.dataset.compare = String(step.j);
@@ -478,9 +500,9 @@
     }
 
     // Said at the first pass without exchange, where a sort that stops after
-    // such a pass ends.
+    // such a pass ends: for a run whose lists are the plain pass's.
     function earlyStopNote(report, pass) {
-        if (pass !== RunParser.firstQuietPass(report)) {
+        if (Sorts.about(state.run.sort).pass !== 'plain' || pass !== RunParser.firstQuietPass(report) || pass >= report.passes) {
             return '';
         }
         const after = report.passes - 1 - pass;
@@ -492,8 +514,72 @@
             plural(after * (report.count - 1), 'compare') + ' after it.';
     }
 
+    // What the page knows of the run's sort: its name, where a run of no sort
+    // it knows departs and what its lines are told, the settled part the
+    // legend names, and compare steps only for a sort it can replay.
+    function showSort(run) {
+        const sort = run.sort;
+        ui.sortName.textContent = 'This run: ' + Sorts.about(sort).name + '.';
+        ui.optimised.dataset.sort = sort;
+        if (run.departure) {
+            ui.optimised.dataset.departs = String(run.departure.pass);
+        } else {
+            delete ui.optimised.dataset.departs;
+        }
+        ui.runNotes.textContent = '';
+        const notes = (run.departure ? [run.departure.message] : []).concat(run.notes.map((note) => note.message));
+        for (const text of notes.slice(0, NOTES_SHOWN)) {
+            const item = document.createElement('li');
+            item.textContent = text + '.';
+            ui.runNotes.append(item);
+        }
+        if (notes.length > NOTES_SHOWN) {
+            const item = document.createElement('li');
+            item.textContent = 'and ' + plural(notes.length - NOTES_SHOWN, 'note') + ' more, each shown at its stage.';
+            ui.runNotes.append(item);
+        }
+        const settles = Sorts.about(sort).settles;
+        ui.legendSettled.textContent = settles === 'tail'
+            ? 'settled tail: after pass i the last i+1 places hold the largest values, in order'
+            : settles === 'front'
+                ? 'settled front: after pass i the first i+1 places hold the smallest values, in order'
+                : 'settled: the sorted list, every place; the passes of this run settle no part the page knows of';
+        const replayable = sort !== 'other';
+        ui.comparesOption.disabled = !replayable;
+        ui.comparesOption.textContent = replayable ? 'compares' : 'compares (only for a sort the page knows)';
+        if (!replayable && state.steps === 'compares') {
+            setSteps('passes');
+        }
+    }
+
+    // How the run's own sort stands to the four below, in words true of it.
+    function sortRelation(report, sort, totals) {
+        if (sort === 'until-quiet') {
+            return 'This run\'s sort makes the same exchanges and the same lists, and passes until a pass makes no exchange: ' +
+                (totals.untilQuiet === null ? 'how many compares is not known, as the run stops before that pass'
+                    : plural(totals.untilQuiet, 'compare') + ' on this list') + '.';
+        }
+        if (sort === 'equal') {
+            const swaps = report.summary ? report.summary.swaps : null;
+            const more = swaps === null ? 'more exchanges than these where two equal values meet'
+                : swaps === report.pairsWrong ? 'no more exchanges than these on this list, where no two equal values met'
+                    : plural(swaps, 'exchange') + ' on this list where these make ' + report.pairsWrong + ', and other lists';
+            return 'This run\'s sort exchanges equal neighbours too: the same compares as the plain sort, ' + more + '.';
+        }
+        if (sort === 'from-back') {
+            return 'This run\'s sort passes from the back: the same compares and swaps in all as the plain sort, but other ' +
+                'lists, as the smallest values travel to the front.';
+        }
+        if (sort === 'other') {
+            return 'This run\'s sort is none of these: its lists and counts are shown as printed.';
+        }
+        return '';
+    }
+
     function showOptimised(report) {
-        const totals = RunParser.optimisedCompares(report);
+        const sort = state.run.sort;
+        const totals = RunParser.optimisedCompares(report, sort);
+        ui.sortRelation.textContent = sortRelation(report, sort, totals);
         const known = (value) => (value === null ? '' : String(value));
         ui.optimised.dataset.plain = String(totals.plain);
         ui.optimised.dataset.shrinking = String(totals.shrinking);

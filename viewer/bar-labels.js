@@ -55,8 +55,8 @@
 
     // What the colours of a stage show, in the legend's words: the pair
     // compared (`mark.at`, 0-based), the places changed since `previous`,
-    // the settled part from `settledFrom`.
-    function colourWords(values, previous, settledFrom, mark) {
+    // the settled places `settled`, { from, to } with `to` not included.
+    function colourWords(values, previous, settled, mark) {
         const count = values.length;
         const parts = [];
         if (mark) {
@@ -71,12 +71,13 @@
             }
             parts.push('changed since the previous stage: ' + (changed.length ? placeWords(changed) : 'none'));
         }
-        if (settledFrom >= count) {
+        const { from, to } = settled;
+        if (from >= to) {
             parts.push('settled: none yet');
-        } else if (settledFrom <= 0) {
+        } else if (from <= 0 && to >= count) {
             parts.push('settled: every place');
         } else {
-            parts.push('settled: place' + (settledFrom === count - 1 ? ' ' : 's ') + spanWords(settledFrom, count - 1));
+            parts.push('settled: place' + (from === to - 1 ? ' ' : 's ') + spanWords(from, to - 1));
         }
         const text = parts.join('; ');
         return text.charAt(0).toUpperCase() + text.slice(1) + '.';

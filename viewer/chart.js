@@ -52,13 +52,14 @@
     }
 
     // `values` the stage's list, `previous` the stage before it (or null),
-    // `settledFrom` the first place of the settled tail, `low` and `high` the
+    // `settled` the places in their final order, { from, to } with `to` not
+    // included, or null for none, `low` and `high` the
     // range of values over the whole report, so that the scale stays put from
     // stage to stage; `mark` ({ at }, or null) the pair at places at and at+1
     // just compared, drawn in its own colour inside an outline. Each bar
     // carries its value where every value fits; the place numbers and the
     // pair's names go in the marks under the canvas.
-    function drawStage(canvas, values, previous, settledFrom, low, high, mark) {
+    function drawStage(canvas, values, previous, settled, low, high, mark) {
         fitCanvas(canvas);
         const ratio = root.devicePixelRatio || 1;
         const context = canvas.getContext('2d');
@@ -68,8 +69,9 @@
         context.fillStyle = colours.background;
         context.fillRect(0, 0, width, height);
         const count = values.length;
+        const part = settledPart(settled, count);
         const size = count > 0 && count <= width ? labelSize(context, count, low, high) : 0;
-        showLabels(canvas, values, previous, settledFrom, mark, size);
+        showLabels(canvas, values, previous, part, mark, size);
         if (count === 0) {
             context.fillStyle = colours.axis;
             context.font = font(16 * ratio);
@@ -102,7 +104,7 @@
         for (let k = 0; k < count; k++) {
             const value = values[k];
             const column = Math.floor((k * columns) / count);
-            let kind = k >= settledFrom ? 1 : 0;
+            let kind = k >= part.from && k < part.to ? 1 : 0;
             if (previous && previous[k] !== value) {
                 kind = 2;
             }
@@ -117,11 +119,13 @@
         const gap = slot >= 4 ? Math.max(1, Math.floor(slot * 0.15)) : 0;
         const y = (value) => Math.round(zeroY - (usable * value) / span);
 
-        if (settledFrom < count) {
-            const from = Math.round(Math.ceil((settledFrom * columns) / count) * slot);
+        if (part.from < part.to) {
+            // The columns wholly settled.
+            const from = Math.round(Math.ceil((part.from * columns) / count) * slot);
+            const to = Math.round(Math.floor((part.to * columns) / count) * slot);
             context.fillStyle = colours.settledBand;
-            context.fillRect(from, 0, width - from, height);
-            drawSettledMark(context, colours.label, from, pad, settledFrom);
+            context.fillRect(from, 0, to - from, height);
+            drawSettledMark(context, colours.label, part.to < count ? to : from, pad, part, count);
         }
         const fills = [colours.plain, colours.settled, colours.changed, colours.compared];
         for (let kind = 0; kind < fills.length; kind++) {
@@ -165,22 +169,31 @@
         context.fillRect(right - line, 0, line, height);
     }
 
-    // "settled from place p" over the first settled place, inside the band
-    // where it fits, else ending at the band's edge with an arrow to it.
-    function drawSettledMark(context, colour, from, pad, settledFrom) {
+    // The settled places as { from, to }, `settled` as drawStage takes it.
+    function settledPart(settled, count) {
+        return settled || { from: count, to: count };
+    }
+
+    // "settled from place p" over the first place of a settled tail, or
+    // "settled up to place p" over the last of a settled front: at the
+    // band's edge `at`, inside the band where it fits, else outside with an
+    // arrow to it.
+    function drawSettledMark(context, colour, at, pad, part, count) {
         const ratio = root.devicePixelRatio || 1;
         const space = Math.round(4 * ratio);
         context.font = font(12 * ratio);
         context.textBaseline = 'top';
         context.fillStyle = colour;
-        context.fillRect(from, pad, Math.max(1, Math.round(2 * ratio)), Math.round(14 * ratio));
-        const inside = 'settled from place ' + (settledFrom + 1);
-        if (from + space + context.measureText(inside).width <= context.canvas.width) {
-            context.textAlign = 'left';
-            context.fillText(inside, from + space, pad + ratio);
+        context.fillRect(at, pad, Math.max(1, Math.round(2 * ratio)), Math.round(14 * ratio));
+        const front = part.to < count;
+        const inside = front ? 'settled up to place ' + part.to : 'settled from place ' + (part.from + 1);
+        const width = context.measureText(inside).width;
+        const fits = front ? at - space - width >= 0 : at + space + width <= context.canvas.width;
+        context.textAlign = fits === front ? 'right' : 'left';
+        if (fits) {
+            context.fillText(inside, front ? at - space : at + space, pad + ratio);
         } else {
-            context.textAlign = 'right';
-            context.fillText(inside + ' →', from - space, pad + ratio);
+            context.fillText(front ? '← ' + inside : inside + ' →', front ? at + space : at - space, pad + ratio);
         }
     }
 
@@ -207,7 +220,7 @@
     // What goes with the drawing: #chart's data-labels, the place numbers and
     // the pair's names in the marks row right under the canvas, and the
     // colours in words in the element the canvas is described by.
-    function showLabels(canvas, values, previous, settledFrom, mark, size) {
+    function showLabels(canvas, values, previous, part, mark, size) {
         if (size) {
             canvas.dataset.labels = 'values';
         } else {
@@ -220,7 +233,7 @@
         const described = canvas.getAttribute('aria-describedby');
         const words = described && document.getElementById(described);
         if (words) {
-            words.textContent = values.length ? root.BarLabels.colourWords(values, previous, settledFrom, mark) : '';
+            words.textContent = values.length ? root.BarLabels.colourWords(values, previous, part, mark) : '';
         }
     }
 

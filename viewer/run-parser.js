@@ -6,6 +6,7 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const Sorts = globalThis.Sorts || require('./sorts.js');
     const { plural } = Shared;
 
     // The largest N this viewer shows: its stages take (N+1)·N values for each
@@ -282,24 +283,16 @@
                 if (!parser.checkListSize(text, fields[0], 'the incoming list')) {
                     return;
                 }
-                const report = parser.report;
-                report.compares[0] = 0;
-                report.swaps[0] = 0;
-                report.stageCount = 1;
-                parser.reports.push(report);
-                parser.phase = report.passes > 0 ? 'trace' : 'afterPasses';
+                parser.takeIncoming();
             },
         },
+        // An empty line here ends the trace (read in step()).
         trace: {
             expect: (parser) => 'the line "End of Pass #' + parser.report.passesDone + ': " with ' + parser.listWords() +
-                ', then "compares =" and ", swaps = " with their counts, in ' + parser.reportName(),
+                ', then "compares =" and ", swaps = " with their counts, or an empty line after the last pass, in ' +
+                parser.reportName(),
             template: LINES.trace,
             take: (parser, text, fields) => parser.takeTrace(text, fields),
-        },
-        afterPasses: {
-            expect: (parser) => 'an empty line after the last pass of ' + parser.reportName(),
-            template: LINES.blank,
-            next: 'sortedHead',
         },
         sortedHead: repeatsN(LINES.sortedHead, (n) => 'Our Bubblesort of ' + n + ' numbers:', (parser) => {
             parser.phase = 'sorted';
@@ -320,42 +313,28 @@
         compares: {
             expect: () => '"Number of compares = " and the compares',
             template: LINES.compares,
-            take: (parser, text, fields) => parser.takeTotal(text, fields[0], 'compares', 'swaps'),
+            take(parser, text, fields) {
+                parser.report.summaryLine = { line: parser.lineNumber, text, compares: safeCount(fields[0]) };
+                parser.phase = 'swaps';
+            },
         },
         swaps: {
             expect: () => '"Number of swaps = " and the swaps',
             template: LINES.swaps,
-            take: (parser, text, fields) => parser.takeTotal(text, fields[0], 'swaps', 'comparesQuestion'),
+            take: (parser, text, fields) => parser.takeSummary(text, safeCount(fields[0])),
         },
         comparesQuestion: { expect: () => '"' + COMPARES_QUESTION + '"', template: LINES.comparesQuestion, next: 'swapsQuestion' },
         swapsQuestion: {
             expect: () => '"' + SWAPS_QUESTION + '"',
             template: LINES.swapsQuestion,
             take(parser) {
-                const report = parser.report;
-                report.summary = { compares: report.compares[report.stageCount - 1], swaps: report.swaps[report.stageCount - 1] };
+                parser.watch.endReport();
                 parser.report = null;
                 parser.phase = parser.reports.length === REPORTS.length ? 'end' : 'reportGap';
             },
         },
         end: { expect: () => 'the end of the run after the Best Case: report' },
     };
-
-    // Replays the plain pass on `list` in place, over its pairs from `from`
-    // (0 if not given) to `end` - 1. Returns the exchanges.
-    function replayPass(list, end, from) {
-        let exchanges = 0;
-        for (let j = from || 0; j < end; j++) {
-            const left = list[j];
-            const right = list[j + 1];
-            if (left > right) {
-                list[j] = right;
-                list[j + 1] = left;
-                exchanges++;
-            }
-        }
-        return exchanges;
-    }
 
     class Parser {
         constructor() {
@@ -370,11 +349,8 @@
             this.report = null;
             this.finished = false;
             this.cutLine = undefined; // a last line the run stops inside
-            // Which sort made the run, as far as its lines tell so far: null
-            // until a line tells the sorts apart.
-            this.shrinking = null; // passes stop before the settled tail
-            this.earlyExit = null; // the trace ends after a pass without exchange
-            this.scratch = null;
+            this.watch = null; // which sorts the run fits, once N is known
+            this.notes = []; // what a run of no sort the page knows is told
         }
 
         // True once more text cannot change the outcome: a line did not fit.
@@ -491,7 +467,9 @@
                     count: this.count,
                     reference: this.reference,
                     reports: this.reports,
-                    sort: sortKey(this.shrinking === true, this.earlyExit === true),
+                    sort: this.watch ? this.watch.sort : 'plain',
+                    departure: this.watch ? this.watch.departure : null,
+                    notes: this.notes,
                     complete,
                     stop,
                 },
@@ -508,13 +486,15 @@
             };
         }
 
-        // A line of the right shape whose content is wrong.
-        wrong(text, message) {
+        // A line of the right shape whose content is wrong: this line, or the
+        // one numbered `line`.
+        wrong(text, message, line) {
+            const at = line || this.lineNumber;
             this.error = {
-                line: this.lineNumber,
+                line: at,
                 expected: message,
                 found: snippet(text),
-                message: 'Line ' + this.lineNumber + ': ' + message + ', found ' + snippet(text),
+                message: 'Line ' + at + ': ' + message + ', found ' + snippet(text),
             };
         }
 
@@ -557,11 +537,8 @@
                 }
                 return;
             }
-            if (phase === 'trace' && text.length === 0 && this.mayEndEarly()) {
-                // A sort that stops after a pass without exchange.
-                this.earlyExit = true;
-                this.report.traceDone = true;
-                this.phase = 'sortedHead';
+            if (phase === 'trace' && text.length === 0) {
+                this.endTrace();
                 return;
             }
             const entry = PHASES[phase];
@@ -572,6 +549,7 @@
             let outAt = 0;
             let room = 0;
             if (template === LINES.list || template === LINES.trace) {
+                this.makeRoom();
                 out = r.values;
                 outAt = r.stageCount * this.count;
                 room = this.count;
@@ -592,14 +570,6 @@
             } else {
                 this.phase = entry.next;
             }
-        }
-
-        // An empty line in place of the next pass: only after a pass without
-        // exchange, and only if no report went on after one.
-        mayEndEarly() {
-            const r = this.report;
-            const k = r.stageCount - 1;
-            return k > 0 && r.swaps[k] === r.swaps[k - 1] && this.earlyExit !== false;
         }
 
         takeN(text, field) {
@@ -626,31 +596,51 @@
             this.n = n;
             this.count = n > 0 ? n : 0;
             this.reference = { n, log: '', nlog: '', half: '', square: '', minusOneSquared: '' };
-            this.scratch = new Int32Array(this.count);
+            this.watch = new Sorts.SortWatch(this.count);
             this.phase = 'log';
         }
 
         startReport() {
             const count = this.count;
-            const passes = count > 0 ? count - 1 : 0;
-            // The incoming list, one list a pass, the sorted list.
-            const stages = passes + 2;
+            // Room for the incoming list, a list a pass and the sorted list of
+            // every sort the page knows, until-quiet's N passes included.
+            const stages = count + 2;
             const about = REPORTS[this.reports.length];
             this.report = {
                 key: about.key,
                 title: about.title,
                 n: this.n,
                 count,
-                passes, // the most passes a report has
+                passes: Math.max(count - 1, 0), // the plain sort's
                 passesDone: 0,
-                traceDone: passes === 0,
+                traceDone: false,
                 values: new Int32Array(stages * count),
                 compares: new Float64Array(stages),
                 swaps: new Float64Array(stages),
                 stageCount: 0,
                 hasSorted: false,
                 summary: null,
+                pairsWrong: 0, // the pairs in the wrong order in the incoming list
+                pairsLeft: 0, // and in the list of the last stage read
             };
+        }
+
+        // Room for one more stage; a sort the page does not know may make
+        // more passes than any it knows.
+        makeRoom() {
+            const r = this.report;
+            if (r.compares.length > r.stageCount) {
+                return;
+            }
+            const stages = Math.ceil(r.compares.length * 1.5) + 1;
+            const grow = (old, Type, size) => {
+                const bigger = new Type(size);
+                bigger.set(old);
+                return bigger;
+            };
+            r.values = grow(r.values, Int32Array, stages * this.count);
+            r.compares = grow(r.compares, Float64Array, stages);
+            r.swaps = grow(r.swaps, Float64Array, stages);
         }
 
         checkListSize(text, size, what) {
@@ -661,140 +651,191 @@
             return true;
         }
 
+        takeIncoming() {
+            const r = this.report;
+            r.compares[0] = 0;
+            r.swaps[0] = 0;
+            r.stageCount = 1;
+            r.pairsWrong = Sorts.inversions(stageValues(r, 0));
+            r.pairsLeft = r.pairsWrong;
+            this.reports.push(r);
+            this.watch.startReport(r.title, stageValues(r, 0));
+            this.phase = 'trace';
+        }
+
+        // A pass is shown as printed; how it departs from the sorts the page
+        // knows is told, never refused.
         takeTrace(text, fields) {
             const r = this.report;
-            const pass = fields[0];
-            if (pass !== String(r.passesDone)) {
-                this.wrong(text, 'expected "End of Pass #' + r.passesDone + ': ", the passes in order');
-                return;
-            }
+            const pass = r.passesDone;
             if (!this.checkListSize(text, fields[1], 'the list of pass #' + pass)) {
                 return;
             }
-            if (r.passesDone > 0 && r.swaps[r.stageCount - 1] === r.swaps[r.stageCount - 2]) {
-                if (this.earlyExit === true) {
-                    this.wrong(text, 'expected an empty line after pass #' + (r.passesDone - 1) +
-                        ': the sort of this run stops after a pass without exchange');
-                    return;
-                }
-                this.earlyExit = false;
-            }
             const compares = safeCount(fields[2]);
             const swaps = safeCount(fields[3]);
-            if (!this.checkCounts(text, compares, swaps)) {
+            if (compares === null || swaps === null) {
+                this.wrong(text, 'expected counts below 2^53');
                 return;
             }
-            if (!this.checkPass(text, swaps)) {
-                return;
+            const k = r.stageCount;
+            const made = compares - r.compares[k - 1];
+            const exchanges = swaps - r.swaps[k - 1];
+            const list = stageValues(r, k);
+            let putRight = this.watch.pass(pass, stageValues(r, k - 1), list, made, exchanges, this.lineNumber, Number(fields[0]));
+            if (putRight === null) {
+                const left = Sorts.inversions(list);
+                putRight = r.pairsLeft - left;
+                r.pairsLeft = left;
+            } else {
+                r.pairsLeft -= putRight;
             }
-            r.compares[r.stageCount] = compares;
-            r.swaps[r.stageCount] = swaps;
+            if (made < exchanges) {
+                this.note('pass #' + pass + ' adds ' + plural(made, 'compare') + ' and ' + plural(exchanges, 'swap') +
+                    ': fewer compares than swaps, though every exchange follows a compare');
+            }
+            if (exchanges < putRight) {
+                this.note('pass #' + pass + ' puts ' + putRight + ' pairs in the wrong order right with ' + plural(exchanges, 'swap') +
+                    ': an exchange of neighbours puts at most one right');
+            }
+            r.compares[k] = compares;
+            r.swaps[k] = swaps;
             r.stageCount++;
             r.passesDone++;
-            if (r.passesDone === r.passes) {
-                r.traceDone = true;
-                this.phase = 'afterPasses';
-            }
         }
 
-        // The compares a pass makes: N-1, or N-1-i where passes stop before
-        // the settled tail. Pass 0 cannot tell the two apart.
-        checkCounts(text, compares, swaps) {
+        endTrace() {
             const r = this.report;
-            const i = r.passesDone;
-            const previousCompares = r.compares[r.stageCount - 1];
-            const previousSwaps = r.swaps[r.stageCount - 1];
-            const perPass = this.count - 1;
-            const shrunk = perPass - i;
-            if (compares === null || compares < previousCompares) {
-                this.wrong(text, 'expected compares of at least ' + previousCompares + ': the counts never decrease');
-                return false;
-            }
-            const made = compares - previousCompares;
-            if (i > 0 && this.shrinking === null && (made === perPass || made === shrunk)) {
-                this.shrinking = made === shrunk;
-            }
-            if (this.shrinking === true && made !== shrunk) {
-                this.wrong(text, 'expected compares =' + (previousCompares + shrunk) + ': in this run pass #' + i +
-                    ' stops before the settled tail and makes N-1-' + i + ' = ' + shrunk + ' compares');
-                return false;
-            }
-            if (this.shrinking !== true && made !== perPass) {
-                this.wrong(text, 'expected compares =' + (previousCompares + perPass) + ': every pass makes N-1 = ' + perPass + ' compares');
-                return false;
-            }
-            if (swaps === null || swaps < previousSwaps) {
-                this.wrong(text, 'expected swaps of at least ' + previousSwaps + ': the counts never decrease');
-                return false;
-            }
-            if (swaps > previousSwaps + made) {
-                this.wrong(text, 'expected swaps of at most ' + (previousSwaps + made) + ': a pass makes at most ' +
-                    (made === perPass ? 'N-1' : 'N-1-' + i) + ' = ' + made + ' exchanges');
-                return false;
-            }
-            return true;
+            r.traceDone = true;
+            this.watch.endTrace(r.passesDone, this.lineNumber);
+            this.phase = 'sortedHead';
         }
 
-        // The list and the exchanges must be what one pass makes of the list
-        // before it. The pairs past N-1-i never exchange in a run that got
-        // this far, so one replay serves every sort.
-        checkPass(text, swaps) {
-            const r = this.report;
-            const count = this.count;
-            const i = r.passesDone;
-            const at = r.stageCount * count;
-            const list = this.scratch;
-            list.set(r.values.subarray(at - count, at));
-            const exchanges = replayPass(list, count - 1 - i);
-            const values = r.values;
-            for (let k = 0; k < count; k++) {
-                if (values[at + k] !== list[k]) {
-                    this.wrong(text, 'expected the list of pass #' + i + ' to be what one pass makes of the list before it, which has ' +
-                        list[k] + ' at place ' + (k + 1));
-                    return false;
-                }
-            }
-            const wanted = r.swaps[r.stageCount - 1] + exchanges;
-            if (swaps !== wanted) {
-                this.wrong(text, 'expected swaps = ' + wanted + ': pass #' + i + ' makes ' + plural(exchanges, 'exchange') +
-                    ' on the list before it');
-                return false;
-            }
-            return true;
-        }
-
+        // Refused: a sorted list out of order, or without the incoming
+        // values. Told: one that is not the list after the last pass.
         takeSorted(text, fields) {
             const r = this.report;
             if (!this.checkListSize(text, fields[0], 'the sorted list')) {
                 return;
             }
-            const count = this.count;
-            const at = r.stageCount * count;
-            const before = at - count;
-            for (let k = 0; k < count; k++) {
-                if (r.values[at + k] !== r.values[before + k]) {
-                    this.wrong(text, 'expected the sorted list to be the list after the last pass, which has ' +
-                        r.values[before + k] + ' at place ' + (k + 1));
+            const k = r.stageCount;
+            const sorted = stageValues(r, k);
+            for (let place = 1; place < sorted.length; place++) {
+                if (sorted[place - 1] > sorted[place]) {
+                    this.refuse('unsorted', text, 'expected the sorted list in order, not ' + sorted[place - 1] + ' before ' +
+                        sorted[place] + ' at places ' + place + ' and ' + (place + 1) + ' (counting from 1)');
                     return;
                 }
             }
-            r.compares[r.stageCount] = r.compares[r.stageCount - 1];
-            r.swaps[r.stageCount] = r.swaps[r.stageCount - 1];
+            const lost = valuesLost(stageValues(r, 0), sorted);
+            if (lost) {
+                this.refuse('values-lost', text, 'expected the sorted list to hold the incoming values: the incoming list has ' +
+                    lost.value + ' ' + times(lost.had) + ', the sorted list ' + times(lost.has));
+                return;
+            }
+            const last = stageValues(r, k - 1);
+            const place = last.findIndex((value, at) => value !== sorted[at]);
+            if (place >= 0) {
+                const message = 'the sorted list is not the list after the last pass: place ' + (place + 1) + ' holds ' +
+                    sorted[place] + ' where that list has ' + last[place];
+                this.note(message);
+                this.watch.departs(r.passesDone, this.lineNumber, 'In the ' + r.title + ' report (line ' + this.lineNumber + ') ' + message);
+            }
+            r.compares[k] = r.compares[k - 1];
+            r.swaps[k] = r.swaps[k - 1];
             r.stageCount++;
             r.hasSorted = true;
             this.phase = 'afterSorted';
         }
 
-        takeTotal(text, field, what, next) {
+        // The summary, once both its counts are read: what no sort by
+        // exchanges of neighbours can print is refused, in the growth lab's
+        // order.
+        takeSummary(text, swaps) {
             const r = this.report;
-            const counts = what === 'compares' ? r.compares : r.swaps;
-            const total = counts[r.stageCount - 1];
-            if (safeCount(field) !== total) {
-                this.wrong(text, 'expected "Number of ' + what + ' = ' + total + '", the ' + what + ' after the last pass');
+            const { line, text: comparesText, compares } = r.summaryLine;
+            const refuseCompares = (kind, message) => this.refuse(kind, comparesText, message, line);
+            if (swaps === null || swaps < r.pairsWrong) {
+                this.refuse('swaps-below-pairs', text, 'expected at least ' + r.pairsWrong + ' swaps, the pairs in the wrong order ' +
+                    'in the incoming list: an exchange of neighbours puts at most one right');
                 return;
             }
-            this.phase = next;
+            if (compares === null || compares < swaps) {
+                refuseCompares('compares-below-swaps', 'expected at least ' + swaps + ' compares, as many as "Number of swaps = ' +
+                    swaps + '": every exchange follows a compare');
+                return;
+            }
+            if (this.n >= 2 && compares < this.n - 1) {
+                refuseCompares('compares-below-n-1', 'expected at least N-1 = ' + (this.n - 1) + ' compares: no sort knows that a ' +
+                    'list of N values is sorted without comparing each neighbouring pair once');
+                return;
+            }
+            const last = r.hasSorted ? r.stageCount - 2 : r.stageCount - 1;
+            if (r.passesDone > 0) {
+                const unprinted = (what, count, lineText, lineNumber) => this.refuse('pass-unprinted', lineText, 'expected "Number of ' +
+                    what + ' = ' + count + '", the ' + what + ' of the last trace line, "End of Pass #' + (r.passesDone - 1) +
+                    '": other counts mean a pass was made but not printed', lineNumber);
+                if (compares !== r.compares[last]) {
+                    unprinted('compares', r.compares[last], comparesText, line);
+                    return;
+                }
+                if (swaps !== r.swaps[last]) {
+                    unprinted('swaps', r.swaps[last], text, this.lineNumber);
+                    return;
+                }
+            } else if (compares !== 0 || swaps !== 0) {
+                this.watch.departs(0, line, 'The ' + r.title + ' report (line ' + line + ') counts compares and swaps without a pass');
+            }
+            r.summary = { compares, swaps };
+            this.phase = 'comparesQuestion';
         }
+
+        // A line of a run of no sort the page knows, told beside the run.
+        // `stage`, the stage of the report the line makes.
+        note(message) {
+            const r = this.report;
+            this.notes.push({ line: this.lineNumber, report: r.key, stage: r.stageCount, message: 'Line ' + this.lineNumber + ': ' + message });
+        }
+
+        // A refusal of what no sort by exchanges of neighbours prints:
+        // `kind` names it for the tests that hold it against the growth lab.
+        refuse(kind, text, message, line) {
+            this.wrong(text, message, line);
+            this.error.refusal = kind;
+            this.error.report = this.report.key;
+        }
+    }
+
+    // A value the sorted list holds fewer times than the incoming one (the
+    // smallest such), else one it holds more often, as { value, had, has };
+    // null when both hold the same values.
+    function valuesLost(incoming, sorted) {
+        const counts = new Map();
+        for (const value of incoming) {
+            counts.set(value, (counts.get(value) || 0) + 1);
+        }
+        const had = new Map(counts);
+        for (const value of sorted) {
+            counts.set(value, (counts.get(value) || 0) - 1);
+        }
+        let lost = null;
+        let extra = null;
+        for (const [value, left] of counts) {
+            if (left > 0 && (lost === null || value < lost)) {
+                lost = value;
+            } else if (left < 0 && (extra === null || value < extra)) {
+                extra = value;
+            }
+        }
+        const value = lost !== null ? lost : extra;
+        if (value === null) {
+            return null;
+        }
+        const before = had.get(value) || 0;
+        return { value, had: before, has: before - counts.get(value) };
+    }
+
+    function times(count) {
+        return count === 0 ? 'not at all' : count === 1 ? 'once' : count === 2 ? 'twice' : count + ' times';
     }
 
     // Anything that escapes the checks above is a fault of this code; the
@@ -904,21 +945,6 @@
         return parser.end();
     }
 
-    // The sorts a run can come from, by what its lines show.
-    const SORTS = {
-        plain: 'the plain sort: every pass compares all N-1 pairs',
-        shrinking: 'the sort that stops each pass before the settled tail',
-        'early-exit': 'the sort that stops after a pass without exchange',
-        both: 'the sort that stops each pass before the settled tail and stops after a pass without exchange',
-    };
-
-    function sortKey(shrinking, earlyExit) {
-        if (shrinking && earlyExit) {
-            return 'both';
-        }
-        return shrinking ? 'shrinking' : earlyExit ? 'early-exit' : 'plain';
-    }
-
     // Stage k of a report as data: its kind and, for a pass, its number.
     function stageInfo(report, k) {
         if (k === 0) {
@@ -941,22 +967,45 @@
         return null;
     }
 
-    // The compares each sort makes on a report's list, from its trace: all
-    // make the same exchanges, pass by pass. The early-stopping sorts end
-    // after the first pass without exchange, or after the last pass (N-2);
-    // null where the run stops before that is known.
-    function optimisedCompares(report) {
+    // The compares the plain sort and its three optimised forms make on a
+    // report's incoming list, and the sort that passes until a pass makes no
+    // exchange: all make the same exchanges and the same lists, pass by
+    // pass. The early-stopping ones end after the first pass without
+    // exchange, or after the last pass (N-2); until-quiet makes that quiet
+    // pass, the N-th one if need be. A run whose lists are the plain pass's
+    // tells the quiet pass from its trace (null where the run stops before
+    // that is known), another is replayed.
+    function optimisedCompares(report, sort) {
         const passes = report.passes;
-        const quiet = firstQuietPass(report);
-        const lastPass = quiet !== null ? quiet : report.traceDone ? passes - 1 : null;
+        const quiet = Sorts.about(sort).pass === 'plain' ? quietPassFromTrace(report) : quietPassReplayed(report);
+        const lastPass = quiet === null ? null : Math.min(quiet, passes - 1);
         const early = lastPass === null ? null : (lastPass + 1) * passes;
         return {
             plain: passes * passes,
             shrinking: (passes * (passes + 1)) / 2,
             earlyExit: early,
             both: lastPass === null ? null : early - (lastPass * (lastPass + 1)) / 2,
+            untilQuiet: quiet === null ? null : (quiet + 1) * passes,
             lastPass,
         };
+    }
+
+    // After N-1 passes the list is sorted: the next pass is quiet.
+    function quietPassFromTrace(report) {
+        const quiet = firstQuietPass(report);
+        if (quiet !== null) {
+            return quiet;
+        }
+        return report.traceDone && report.passesDone >= report.passes ? report.passes : null;
+    }
+
+    function quietPassReplayed(report) {
+        const list = Int32Array.from(stageValues(report, 0));
+        let pass = 0;
+        while (pass < report.passes && Sorts.replayPass(list, 'plain', report.passes) > 0) {
+            pass++;
+        }
+        return pass;
     }
 
     function stageValues(report, k) {
@@ -965,11 +1014,9 @@
 
     Shared.publish('RunParser', {
         MAX_N,
-        SORTS,
         createParser,
         parseRun,
         parseStream,
-        replayPass,
         stageInfo,
         stageValues,
         firstQuietPass,

@@ -15,11 +15,11 @@ const support = require('../test/support.js');
 // The parser without the replay of each pass, to price the check.
 function parserWithoutPassCheck() {
     const source = fs.readFileSync(path.join(support.viewerDir, 'run-parser.js'), 'utf8');
-    const check = 'if (!this.checkPass(text, swaps)) {';
+    const check = 'let putRight = this.watch.pass(';
     if (!source.includes(check)) {
         throw new Error('run-parser.js no longer has "' + check + '": update this script');
     }
-    return source.replace(check, 'if (false) {');
+    return source.replace(check, 'let putRight = 0 && this.watch.pass(');
 }
 
 function saveRun(n, file) {

@@ -94,12 +94,13 @@ test('the places of a colour in words, counted from 1', () => {
         assert.equal(BarLabels.placeWords(places), words);
     }
     const values = [2, 1, 3, 5, 4, 6];
-    assert.equal(BarLabels.colourWords(values, [2, 3, 1, 5, 6, 4], 4, null),
+    assert.equal(BarLabels.colourWords(values, [2, 3, 1, 5, 6, 4], { from: 4, to: 6 }, null),
         'Changed since the previous stage: places 2, 3, 5 and 6; settled: places 5 and 6.');
-    assert.equal(BarLabels.colourWords(values, values, 6, null), 'Changed since the previous stage: none; settled: none yet.');
-    assert.equal(BarLabels.colourWords(values, null, 3, { at: 1 }),
+    assert.equal(BarLabels.colourWords(values, values, { from: 6, to: 6 }, null), 'Changed since the previous stage: none; settled: none yet.');
+    assert.equal(BarLabels.colourWords(values, null, { from: 3, to: 6 }, { at: 1 }),
         'The pair just compared, framed: places 2 and 3, j and j + 1 in the code; settled: places 4 to 6.');
-    assert.equal(BarLabels.colourWords(values, null, 0, null), 'Settled: every place.');
+    assert.equal(BarLabels.colourWords(values, null, { from: 0, to: 6 }, null), 'Settled: every place.');
+    assert.equal(BarLabels.colourWords(values, null, { from: 0, to: 2 }, null), 'Settled: places 1 and 2.');
 });
 
 test('a compare sounds from a[j]\'s pitch to a[j + 1]\'s, an exchange a second tone back; a pass one tone', () => {

@@ -4,6 +4,7 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,8 +13,9 @@ const { pathToFileURL } = require('node:url');
 const support = require('./support.js');
 const { parseRun } = require('../run-parser.js');
 
-// Fails the whole file at once, with the reason, when either is missing.
+// Fails the whole file at once, with the reason, when one is missing.
 support.programPath();
+support.copiesDir();
 support.findChromium();
 
 const outputDir = path.join(support.viewerDir, 'test-output');
@@ -215,11 +217,14 @@ test('keys step and play; play runs on to the sorted list and stops there', asyn
 
 test('a run that does not fit, or stops early, or is too large: the message in #message', async (t) => {
     const lines = run16.split('\n');
+    const unsorted = lines.slice();
+    unsorted[31] = unsorted[31].replace('1, 2, ', '2, 1, '); // the worst report's sorted list
     const altered = lines.slice();
     altered[47] = altered[47].replace(/compares =\d+/, 'compares =7'); // pass 4 of the random report
     const cutAt = run16.indexOf('End of Pass #5: ', run16.indexOf('Random Case:')) + 20;
     const cases = [
-        { name: 'one count altered', file: 'altered.txt', text: altered.join('\n'), state: 'error' },
+        { name: 'a sorted list out of order', file: 'unsorted.txt', text: unsorted.join('\n'), state: 'error' },
+        { name: 'one count altered', file: 'altered.txt', text: altered.join('\n'), state: 'ready', departs: '4' },
         { name: 'not a run at all', file: 'notes.txt', text: 'shopping list\nbread\n', state: 'error' },
         { name: 'cut short', file: 'cut.txt', text: run16.slice(0, cutAt), state: 'ready', reports: ['worst', 'random'], stages: 6 },
         { name: 'N = 3001', file: 'big.txt', text: await support.runProgramHead(3001, 3000), state: 'error' },
@@ -228,13 +233,17 @@ test('a run that does not fit, or stops early, or is too large: the message in #
     for (const c of cases) {
         await t.test(c.name, async () => {
             const result = parseRun(c.text);
-            const expected = result.ok ? result.run.stop.message : result.error.message;
+            const expected = result.ok ? (result.run.stop || result.run.departure).message : result.error.message;
             await page.setInputFiles('#file', { name: c.file, mimeType: 'text/plain', buffer: Buffer.from(c.text) });
             assert.equal(await loaded(page), c.state);
             const message = await page.textContent('#message');
             assert.ok(message.startsWith(c.file + ': '), message);
             assert.ok(message.includes(expected), message + '\nshould include\n' + expected);
             assert.equal(await page.isVisible('#view'), c.state === 'ready');
+            if (c.departs) {
+                assert.deepEqual(await page.$eval('#optimised', (e) => [e.dataset.sort, e.dataset.departs]), ['other', c.departs]);
+                assert.equal(await page.textContent('#run-notes li'), expected + '.');
+            }
             if (c.reports) {
                 assert.deepEqual(await page.$$eval('#report option', (o) => o.map((x) => x.value)), c.reports);
                 await page.selectOption('#report', 'random');
@@ -474,7 +483,7 @@ test('the settled band where places outnumber pixel columns starts at the first 
         canvas.style.height = '50px';
         document.body.append(canvas);
         const values = new Int32Array(250).fill(1);
-        globalThis.Chart.drawStage(canvas, values, null, 101, 0, 100, null);
+        globalThis.Chart.drawStage(canvas, values, null, { from: 101, to: 250 }, 0, 100, null);
         const context = canvas.getContext('2d');
         const style = getComputedStyle(canvas);
         const top = (x) => Array.from(context.getImageData(x, 1, 1, 1).data.slice(0, 3));
@@ -519,6 +528,156 @@ test('a run pushed in pieces through bubblesortViewer is read as a file is; a st
     assert.equal(await loaded(page), 'ready');
     assert.match(stopped, /^The stopped run: N = 8, .* The run was stopped\. The run stops at line \d+, where the line of pass #3 of the Random Case: report was due/);
     assert.deepEqual(await page.$$eval('#report option', (o) => o.map((x) => x.value)), ['worst', 'random']);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+// The learner's copies (tests/copies), their random case fixed: the growth
+// lab's verdict at --max 8 against the page's on the copy's runs at N = 1,
+// 2, 4 and 8, each loaded as a file. Where the lab refuses a run, the page
+// shows the runs below it and refuses that one for the same report and the
+// same reason; where the lab measures, the page shows all four, of the sort
+// the copies' contract gives.
+const LAB = path.resolve(support.viewerDir, '..', 'tools', 'bubblesort-growth');
+const COPY_SORTS = {
+    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', 'from-back': 'from-back', 'until-quiet': 'until-quiet',
+    'even-odd': 'other', cocktail: 'other', equal: 'equal',
+};
+const LAB_REFUSALS = [
+    [/sorted list is out of order/, 'unsorted'],
+    [/sorted list does not hold the incoming values/, 'values-lost'],
+    [/fewer than the \d+ pairs in the wrong order/, 'swaps-below-pairs'],
+    [/fewer than its "Number of swaps/, 'compares-below-swaps'],
+    [/fewer than N-1/, 'compares-below-n-1'],
+    [/a pass was made but not printed/, 'pass-unprinted'],
+];
+
+// The lab's verdict: 'measured', or the N, report and reason it refused.
+function labVerdict(name) {
+    const program = path.join(workDir, name);
+    fs.writeFileSync(program, '#!/bin/sh\nexport LD_PRELOAD=\'' + support.faketimeLibrary() + '\' FAKETIME=\'' + support.FIXED_TIME + '\'\n' +
+        'exec \'' + path.join(support.copiesDir(), name) + '\' "$@"\n', { mode: 0o755 });
+    const result = spawnSync('python3', [LAB, '--max', '8', '--program', program], { encoding: 'utf8' });
+    if (result.status === 0) {
+        return 'measured';
+    }
+    const found = /run at N = (\d+) failed: the "(.+?)" report/.exec(result.stderr);
+    assert.ok(found, 'the lab on ' + name + ': ' + result.stderr);
+    const reason = LAB_REFUSALS.find(([pattern]) => pattern.test(result.stderr));
+    assert.ok(reason, 'a refusal of the lab this test does not know: ' + result.stderr);
+    return { n: Number(found[1]), report: found[2], refusal: reason[1] };
+}
+
+test('each learner\'s copy: the growth lab and the page give the same verdict', async (t) => {
+    assert.deepEqual(support.copyNames().filter((name) => !(name in COPY_SORTS)).sort(),
+        ['compare-on-exchange', 'loses', 'no-swap-count', 'quiet-unprinted', 'unsorted']);
+    const { page, seen } = await openPage(server.url);
+    for (const name of support.copyNames()) {
+        await t.test(name, async () => {
+            const lab = labVerdict(name);
+            for (const n of [1, 2, 4, 8]) {
+                await page.setInputFiles('#file', { name: name + '-' + n + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.runCopy(name, n)) });
+                const state = await loaded(page);
+                if (lab !== 'measured' && n === lab.n) {
+                    assert.equal(state, 'error', 'N = ' + n + ' was shown');
+                    const refusal = await page.$eval('#message', (e) => e.dataset.refusal);
+                    const message = await page.textContent('#message');
+                    assert.equal(refusal, lab.refusal, message);
+                    assert.match(message, new RegExp('^' + name + '-' + n + '\\.txt: Line \\d+: expected '));
+                    // The line named is in the report the lab names.
+                    const line = Number(/Line (\d+)/.exec(message)[1]);
+                    const lines = support.runCopy(name, n).split('\n');
+                    const titles = ['worst Case:', 'Random Case:', 'Best Case:'];
+                    const reportOf = titles.filter((title) => lines.indexOf(title) < line).pop();
+                    assert.equal(reportOf, lab.report, message);
+                    break;
+                }
+                assert.equal(state, 'ready', 'N = ' + n + ': ' + (await page.textContent('#message')));
+                if (n === 8) {
+                    assert.equal(lab, 'measured');
+                    const shown = await page.$eval('#optimised', (e) => ({ sort: e.dataset.sort, departs: e.dataset.departs }));
+                    assert.equal(shown.sort, COPY_SORTS[name]);
+                    assert.equal(shown.departs !== undefined, shown.sort === 'other');
+                    if (shown.sort === 'other') {
+                        assert.match(await page.textContent('#run-notes'), /^Pass #\d+ of the worst Case: report \(line \d+\) is not what any sort the page knows makes: /);
+                    }
+                }
+            }
+        });
+    }
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+// Compare steps of a run of N = 8 remade with each sort the page can replay
+// but the plain one, held against the tests' own model of that sort: the
+// list, the pair, the exchange, the counts and the settled part.
+test('compare steps of each sort the page replays: lists, pairs, counts and the settled part', async (t) => {
+    const { page, seen } = await openPage(server.url);
+    for (const sort of ['shrinking', 'equal', 'from-back', 'until-quiet']) {
+        await t.test(sort, async () => {
+            await page.setInputFiles('#file', { name: sort + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.remakeRun(run8, sort)) });
+            assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
+            assert.equal(await page.getAttribute('#optimised', 'data-sort'), sort);
+            await page.selectOption('#report', 'random');
+            await page.selectOption('#steps', 'compares');
+            const model = support.modelSort(support.incomingList(run8, 'Random Case:'), sort);
+            assert.equal(await page.getAttribute('#stage', 'max'), String(model.steps.length));
+            for (let k = 1; k <= model.steps.length; k++) {
+                await slideTo(page, k);
+                const step = model.steps[k - 1];
+                const hooks = await compareHooks(page);
+                assert.deepEqual([hooks.values, hooks.compare, hooks.exchanged, hooks.compares, hooks.swaps],
+                    [step.values.join(','), String(step.j), String(step.exchanged), String(step.compares), String(step.swaps)], 'stage ' + k);
+                // A pass from the back has carried its smallest value to place
+                // i once it compared the pair at i, i + 1; the others carry the
+                // largest to place 7 - i with the pair in front of it.
+                const settled = sort === 'from-back'
+                    ? (place) => place < (step.j <= step.pass ? step.pass + 1 : step.pass)
+                    : (place) => place >= (step.j + 2 >= 8 - step.pass ? 7 - step.pass : 8 - step.pass);
+                assert.deepEqual((await chartColours(page)).map((c) => c.back),
+                    step.values.map((v, place) => (settled(place) ? 'band' : 'background')), 'the settled part at stage ' + k);
+            }
+            if (sort === 'equal') {
+                await slideTo(page, 1);
+                assert.equal(await page.textContent('#added'), 'compare 7 and 7 at places 1 and 2: 7 >= 7, exchanged');
+            }
+            // After pass i: the first i+1 places, or the last.
+            await page.selectOption('#steps', 'passes');
+            for (let pass = 0; pass < model.passes.length; pass++) {
+                await slideTo(page, pass + 1);
+                const settled = (place) => (sort === 'from-back' ? place <= pass : place >= 7 - pass);
+                assert.deepEqual((await chartColours(page)).map((c) => c.back),
+                    model.passes[pass].values.map((v, place) => (settled(place) ? 'band' : 'background')), 'the settled part after pass ' + pass);
+            }
+        });
+    }
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+test('a run of no sort the page knows: shown as printed, no settled part but the sorted list, no compare steps', async () => {
+    const { page, seen } = await openPage(server.url);
+    const text = support.runCopy('cocktail', 8);
+    await page.setInputFiles('#file', { name: 'cocktail.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+    assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
+    assert.deepEqual(await page.$eval('#optimised', (e) => [e.dataset.sort, e.dataset.departs]), ['other', '0']);
+    assert.match(await page.textContent('#message'), /Made by a sort the page does not know\. Pass #0 of the worst Case: report \(line 15\) is not what any sort the page knows makes: place 1 holds 1 where the plain pass makes 7 of the list before it\./);
+    assert.equal(await page.$eval('#steps option[value="compares"]', (o) => o.disabled), true);
+    await page.selectOption('#report', 'random');
+    for (let pass = 0; pass < 7; pass++) {
+        await slideTo(page, pass + 1);
+        const line = support.traceLine(text, 'Random Case:', pass);
+        assert.equal((await chart(page)).values, line.values.join(','));
+        assert.deepEqual((await chartColours(page)).map((c) => c.back), line.values.map(() => 'background'), 'pass ' + pass);
+        const before = pass > 0 ? support.traceLine(text, 'Random Case:', pass - 1) : { compares: 0, swaps: 0 };
+        const exchanges = line.swaps - before.swaps;
+        assert.equal(await page.textContent('#added'), (line.compares - before.compares) + ' compares and ' + exchanges +
+            (exchanges === 1 ? ' exchange' : ' exchanges'));
+    }
+    await page.click('#last');
+    assert.deepEqual((await chartColours(page)).map((c) => c.back), Array(8).fill('band'));
+    assert.equal(await page.textContent('#sort-relation'), 'This run\'s sort is none of these: its lists and counts are shown as printed.');
     assert.deepEqual(seen.errors, []);
     await page.close();
 });

@@ -176,24 +176,20 @@ test('a run cut short keeps its complete passes and says where it stops', async 
     });
 });
 
+// Each change is made to one line of run-16, numbered from 1.
+function editLine(text, line, change) {
+    const copy = text.split('\n');
+    copy[line - 1] = change(copy[line - 1]);
+    return copy.join('\n');
+}
+
 test('an altered run: the first line that does not fit, and what was expected', async (t) => {
     const text = run16;
     const lines = text.split('\n');
-    // Each change is made to one line, numbered from 1.
-    const edit = (line, change) => {
-        const copy = lines.slice();
-        copy[line - 1] = change(copy[line - 1]);
-        return copy.join('\n');
-    };
+    const edit = (line, change) => editLine(text, line, change);
     const cases = [
-        { name: 'compares altered', text: edit(18, (l) => l.replace('compares =60', 'compares =61')), line: 18, says: 'every pass makes N-1 = 15 compares' },
-        { name: 'swaps decrease', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), line: 19, says: 'the counts never decrease' },
-        { name: 'more swaps than compares in a pass', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 16')), line: 15, says: 'at most N-1 = 15 exchanges' },
-        { name: 'a pass left out', text: lines.filter((l, k) => k !== 21).join('\n'), line: 22, says: 'expected "End of Pass #7: ", the passes in order' },
         { name: 'a value left out of a list', text: edit(17, (l) => l.replace(' 8, ', ' ')), line: 17, says: 'to have 16 values' },
         { name: 'a value that is not a number', text: edit(14, (l) => l.replace('14, ', 'x, ')), line: 14, says: 'expected the incoming list of 16 values' },
-        { name: 'the sorted list differs from the last pass', text: edit(32, (l) => l.replace('1, 2, ', '2, 1, ')), line: 32, says: 'the list after the last pass' },
-        { name: 'summary compares differ', text: edit(35, () => 'Number of compares = 224'), line: 35, says: '"Number of compares = 225"' },
         { name: 'a reference figure wrong', text: edit(6, (l) => l.replace(/120$/, '121')), line: 6, says: 'N(N-1)/2 = 120 for N = 16' },
         { name: 'a report\'s N differs', text: edit(13, (l) => l.replace('16', '15')), line: 13, says: 'Our original list of 16 numbers' },
         { name: 'reports out of order', text: edit(40, () => 'Best Case:'), line: 40, says: 'the title "Random Case:"' },
@@ -203,17 +199,6 @@ test('an altered run: the first line that does not fit, and what was expected', 
         { name: 'a value with a leading zero', text: edit(44, (l) => l.replace(': 4, 8, ', ': 04, 8, ')), line: 44, says: 'expected the line "End of Pass #0: "' },
         { name: 'a count with a leading zero', text: edit(44, (l) => l.replace('compares =15', 'compares =015')), line: 44, says: 'expected the line "End of Pass #0: "' },
         { name: 'N with a leading zero', text: edit(3, () => 'Reference Values for N = 016'), line: 3, says: '"Reference Values for N = " and N' },
-        // The counts fit; the list is not what one pass makes of the one before.
-        { name: 'two values of a trace line exchanged', text: edit(47, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), line: 47,
-            says: 'expected the list of pass #3 to be what one pass makes of the list before it, which has 6 at place 4' },
-        { name: 'a trace line\'s list one place shifted', text: edit(17, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')), line: 17,
-            says: 'which has 13 at place 1' },
-        { name: 'swaps one too many', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')), line: 50,
-            says: 'expected swaps = 43: pass #6 makes 1 exchange on the list before it' },
-        { name: 'the last place of a trace line altered', text: edit(44, (l) => l.replace('5, 16, compares', '5, 15, compares')), line: 44,
-            says: 'which has 16 at place 16' },
-        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: 58,
-            says: 'which has 3 at place 1' },
     ];
     for (const c of cases) {
         await t.test(c.name, () => {
@@ -222,6 +207,112 @@ test('an altered run: the first line that does not fit, and what was expected', 
             assert.equal(result.error.line, c.line, result.error.message);
             assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
             assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+// What no sort by exchanges of neighbours can print, as the growth lab
+// refuses it over a whole report, and nothing else: each names its line and
+// what was expected there.
+test('a report no sort by exchanges of neighbours can print is refused at its line', async (t) => {
+    const edit = (line, change) => editLine(run16, line, change);
+    const cases = [
+        { name: 'the sorted list out of order', text: edit(32, (l) => l.replace('1, 2, ', '2, 1, ')), line: 32, refusal: 'unsorted',
+            says: 'expected the sorted list in order, not 2 before 1 at places 1 and 2 (counting from 1)' },
+        { name: 'a value lost from the sorted list', text: edit(61, (l) => l.replace('3, 4, ', '4, 4, ')), line: 61, refusal: 'values-lost',
+            says: 'expected the sorted list to hold the incoming values: the incoming list has 3 once, the sorted list not at all' },
+        { name: 'a value doubled in the sorted list, and so one lost', text: edit(61, (l) => l.replace('3, 4, 4, 4, ', '3, 3, 4, 4, ')), line: 61, refusal: 'values-lost',
+            says: 'the incoming list has 4 3 times, the sorted list twice' },
+        { name: 'fewer swaps than pairs in the wrong order', text: edit(94, () => 'Number of swaps = 0').replace(/^(Number of swaps = )120$/m, '$1119'),
+            line: 36, refusal: 'swaps-below-pairs', says: 'expected at least 120 swaps, the pairs in the wrong order in the incoming list' },
+        { name: 'fewer compares than swaps', text: edit(35, () => 'Number of compares = 119'), line: 35, refusal: 'compares-below-swaps',
+            says: 'expected at least 120 compares, as many as "Number of swaps = 120": every exchange follows a compare' },
+        { name: 'fewer compares than N-1', text: edit(93, () => 'Number of compares = 14'), line: 93, refusal: 'compares-below-n-1',
+            says: 'expected at least N-1 = 15 compares' },
+        { name: 'summary compares that are not the last trace line\'s', text: edit(35, () => 'Number of compares = 224'), line: 35, refusal: 'pass-unprinted',
+            says: 'expected "Number of compares = 225", the compares of the last trace line, "End of Pass #14": other counts mean a pass was made but not printed' },
+        { name: 'passes made but left out of the trace', text: run16.split('\n').filter((l, k) => k < 49 || k >= 58).join('\n'), line: 55, refusal: 'pass-unprinted',
+            says: 'expected "Number of compares = 90", the compares of the last trace line, "End of Pass #5"' },
+        { name: 'summary swaps that are not the last trace line\'s', text: edit(65, () => 'Number of swaps = 48'), line: 65, refusal: 'pass-unprinted',
+            says: 'expected "Number of swaps = 47", the swaps of the last trace line' },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            assert.equal(result.ok, false, c.name + ' was taken as a run');
+            assert.equal(result.error.refusal, c.refusal, result.error.message);
+            assert.equal(result.error.line, c.line, result.error.message);
+            assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
+            assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+// Shown as printed, with the pass where it leaves every sort the page knows
+// and what the plain pass makes there instead; a pass with fewer compares
+// than swaps, or fewer swaps than the pairs it put right, gets a note.
+test('a run of no sort the page knows is shown as printed: where it departs, and notes on its lines', async (t) => {
+    const text = run16;
+    const lines = text.split('\n');
+    const edit = (line, change) => editLine(text, line, change);
+    const ofLines = (all) => all.join('\n');
+    const plain = lines;
+    const shrinking = support.remakeRun(run16, 'shrinking').split('\n');
+    const early = support.remakeRun(run16, 'early-exit').split('\n');
+    const bestAt = (all) => all.indexOf('Best Case:') - 1;
+    const randomAt = (all) => all.indexOf('Random Case:') - 1;
+    const cases = [
+        { name: 'compares altered', text: edit(18, (l) => l.replace('compares =60', 'compares =61')), report: 'worst Case:', pass: 3, line: 18,
+            says: 'its list is what the plain pass makes of the list before it, but it adds 16 compares and 12 swaps where the plain pass makes 15 and 12' },
+        { name: 'swaps that fall', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), report: 'worst Case:', pass: 4, line: 19,
+            says: 'adds 15 compares and -4 swaps' },
+        { name: 'more swaps than compares in a pass', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 16')), report: 'worst Case:', pass: 0, line: 15,
+            says: 'adds 15 compares and 16 swaps where the plain pass makes 15 and 15',
+            note: 'Line 15: pass #0 adds 15 compares and 16 swaps: fewer compares than swaps, though every exchange follows a compare' },
+        { name: 'fewer swaps than the pairs a pass put right', text: edit(16, (l) => l.replace('swaps = 29', 'swaps = 28')), report: 'worst Case:', pass: 1, line: 16,
+            says: 'adds 15 compares and 13 swaps where the plain pass makes 15 and 14',
+            note: 'Line 16: pass #1 puts 14 pairs in the wrong order right with 13 swaps: an exchange of neighbours puts at most one right' },
+        { name: 'a pass left out', text: ofLines(lines.filter((l, k) => k !== 21)), report: 'worst Case:', pass: 7, line: 22, says: 'its line names pass #8' },
+        { name: 'two values of a trace line exchanged', text: edit(47, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), report: 'Random Case:', pass: 3, line: 47,
+            says: 'Pass #3 of the Random Case: report (line 47) is not what any sort the page knows makes: place 4 holds 8 where the plain pass makes 6 of the list before it' },
+        { name: 'a trace line\'s list one place shifted', text: edit(17, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')),
+            report: 'worst Case:', pass: 2, line: 17, says: 'place 1 holds 16 where the plain pass makes 13' },
+        { name: 'swaps one too many', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')), report: 'Random Case:', pass: 6, line: 50,
+            says: 'adds 15 compares and 2 swaps where the plain pass makes 15 and 1' },
+        { name: 'the last place of a trace line altered', text: edit(44, (l) => l.replace('5, 16, compares', '5, 15, compares')), report: 'Random Case:', pass: 0, line: 44,
+            says: 'place 16 holds 15 where the plain pass makes 16' },
+        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), report: 'Random Case:', pass: 14, line: 58,
+            says: 'place 1 holds 4 where the plain pass makes 3',
+            note: 'Line 61: the sorted list is not the list after the last pass: place 1 holds 3 where that list has 4' },
+        { name: 'passes that stop at the settled tail, then passes that do not', text: ofLines(shrinking.slice(0, randomAt(shrinking)).concat(plain.slice(randomAt(plain)))),
+            report: 'Random Case:', pass: 1, line: 45, says: 'the plain pass makes the same, but no sort that fitted the run so far makes this pass' },
+        { name: 'a report that stops after a pass without exchange, then one that goes on', text: ofLines(early.slice(0, bestAt(early)).concat(plain.slice(bestAt(plain)))),
+            report: 'Best Case:', pass: 1, line: bestAt(early) + 7, says: 'no sort that fitted the run so far makes this pass' },
+        { name: 'a report that goes on after a pass without exchange, then one that stops', text: ofLines(plain.slice(0, bestAt(plain)).concat(early.slice(bestAt(early)))),
+            report: 'Best Case:', pass: 1, line: bestAt(plain) + 7,
+            says: 'The Best Case: report\'s trace ends at line ' + (bestAt(plain) + 7) + ', after pass #0, where each sort the page knows that fitted it so far makes pass #1' },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+            const run = result.run;
+            assert.equal(run.complete, true);
+            assert.equal(run.sort, 'other');
+            assert.deepEqual([run.departure.report, run.departure.pass, run.departure.line], [c.report, c.pass, c.line], run.departure.message);
+            assert.ok(run.departure.message.includes(c.says), run.departure.message);
+            if (c.note) {
+                assert.ok(run.notes.some((note) => note.message === c.note), run.notes.map((note) => note.message).join('\n'));
+            }
+            // Every stage is drawn from its own line.
+            const shownLines = c.text.split('\n');
+            const random = run.reports[1];
+            const incomingAt = shownLines.indexOf('Random Case:') + 3;
+            for (let k = 1; k < random.stageCount - 1; k++) {
+                const line = shownLines[incomingAt + k];
+                const printed = line.slice(line.indexOf(': ') + 2).split('compares =')[0];
+                assert.deepEqual([...stageValues(random, k)], listOf(printed), 'random stage ' + k);
+            }
         });
     }
 });
@@ -296,79 +387,69 @@ test('damaged runs never throw and always name a line', () => {
     }
 });
 
-test('runs of the optimised sorts are read as that sort, with its checks', async (t) => {
+test('runs of each sort the page knows are read as that sort', async (t) => {
     for (const [name, base] of [['N = 8', support.dataRun('run-8.txt')], ['N = 16', run16]]) {
-        for (const sort of ['shrinking', 'early-exit', 'both']) {
+        for (const sort of ['shrinking', 'early-exit', 'both', 'equal', 'from-back', 'until-quiet']) {
             await t.test(name + ', ' + sort, () => {
                 const text = support.remakeRun(base, sort);
                 const result = parseRun(text);
                 assert.equal(result.ok, true, result.ok ? '' : result.error.message);
                 assert.equal(result.run.sort, sort);
                 assert.equal(result.run.complete, true);
+                assert.deepEqual(result.run.notes, []);
                 for (const report of result.run.reports) {
                     const model = support.modelSort(support.incomingList(base, report.title), sort);
                     assert.equal(report.passesDone, model.passes.length, report.title);
                     assert.deepEqual(report.summary, { compares: model.compares, swaps: model.swaps }, report.title);
+                    model.passes.forEach((pass, k) => assert.deepEqual([...stageValues(report, k + 1)], pass.values, report.title + ' pass ' + k));
                 }
             });
         }
     }
-    await t.test('N = 2: one pass, which every sort makes alike, is the plain sort', () => {
-        const result = parseRun(support.remakeRun(run(2), 'both'));
-        assert.equal(result.run.sort, 'plain');
+    await t.test('N = 2: one pass, which every sort but until-quiet makes alike, is the plain sort', () => {
+        for (const sort of ['both', 'from-back']) {
+            assert.equal(parseRun(support.remakeRun(run(2), sort)).run.sort, 'plain', sort);
+        }
+        assert.equal(parseRun(support.remakeRun(run(2), 'until-quiet')).run.sort, 'until-quiet');
     });
 });
 
-test('a run that follows none of the sorts: the line where it stops following', async (t) => {
-    const lines = (text) => text.split('\n');
-    const plain = lines(run16);
-    const shrinking = lines(support.remakeRun(run16, 'shrinking'));
-    const early = lines(support.remakeRun(run16, 'early-exit'));
-    const bestAt = (all) => all.indexOf('Best Case:') - 1;
-    const randomAt = (all) => all.indexOf('Random Case:') - 1;
-    const cases = [
-        {
-            name: 'passes that stop at the settled tail, then passes that do not',
-            text: shrinking.slice(0, randomAt(shrinking)).concat(plain.slice(randomAt(plain))),
-            line: 45,
-            says: 'expected compares =29: in this run pass #1 stops before the settled tail and makes N-1-1 = 14 compares',
-        },
-        {
-            name: 'a report that stops after a pass without exchange, then one that goes on',
-            text: early.slice(0, bestAt(early)).concat(plain.slice(bestAt(plain))),
-            line: bestAt(early) + 7,
-            says: 'expected an empty line after pass #0: the sort of this run stops after a pass without exchange',
-        },
-        {
-            name: 'a report that goes on after a pass without exchange, then one that stops',
-            text: plain.slice(0, bestAt(plain)).concat(early.slice(bestAt(early))),
-            line: bestAt(plain) + 7,
-            says: 'expected the line "End of Pass #1: "',
-        },
-        {
-            name: 'the passes end after a pass with exchanges',
-            text: plain.slice(0, 49).concat(plain.slice(58)),
-            line: 50,
-            says: 'expected the line "End of Pass #6: "',
-        },
-    ];
-    for (const c of cases) {
-        await t.test(c.name, () => {
-            const result = parseRun(c.text.join('\n'));
-            assert.equal(result.ok, false, 'taken as a run');
-            assert.equal(result.error.line, c.line, result.error.message);
-            assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
-            assert.ok(result.error.message.includes(c.says), result.error.message);
+// The learner's copies the build makes (BUBBLESORT_COPIES), with the clock
+// fixed, as the contract of the copies gives their sorts.
+const COPY_SORTS = {
+    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', 'from-back': 'from-back', 'until-quiet': 'until-quiet',
+    'even-odd': 'other', cocktail: 'other', equal: 'equal',
+    'no-swap-count': { refusal: 'swaps-below-pairs' }, loses: { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
+    'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
+};
+
+test('the learner\'s copies: each read as its sort, or refused for what it cannot print', async (t) => {
+    assert.deepEqual(support.copyNames(), Object.keys(COPY_SORTS).sort());
+    for (const [name, expected] of Object.entries(COPY_SORTS)) {
+        await t.test(name, () => {
+            for (const n of [8, 16, 40]) {
+                const result = parseRun(support.runCopy(name, n));
+                if (typeof expected === 'string') {
+                    assert.equal(result.ok, true, 'N = ' + n + ': ' + (result.ok ? '' : result.error.message));
+                    assert.equal(result.run.sort, expected, 'N = ' + n);
+                    assert.equal(result.run.departure !== null, expected === 'other', 'N = ' + n);
+                } else {
+                    assert.equal(result.ok, false, 'N = ' + n);
+                    assert.equal(result.error.refusal, expected.refusal, result.error.message);
+                }
+            }
         });
     }
 });
 
-test('the compares of the optimised sorts, from a report\'s own trace', () => {
-    for (const base of [support.dataRun('run-8.txt'), run16, run(40)]) {
-        const parsed = parseRun(base).run;
+test('the compares of the plain sort\'s optimised forms on a report\'s list, from its trace or replayed', () => {
+    const runs = [support.dataRun('run-8.txt'), run16, run(40)];
+    const sorted = ['early-exit', 'until-quiet', 'equal', 'from-back'].map((sort) => support.remakeRun(run16, sort));
+    for (const text of runs.concat(sorted)) {
+        const parsed = parseRun(text).run;
         for (const report of parsed.reports) {
-            const incoming = support.incomingList(base, report.title);
-            const totals = RunParser.optimisedCompares(report);
+            const incoming = support.incomingList(text, report.title);
+            const totals = RunParser.optimisedCompares(report, parsed.sort);
             assert.deepEqual(
                 { plain: totals.plain, shrinking: totals.shrinking, earlyExit: totals.earlyExit, both: totals.both },
                 {
@@ -377,7 +458,7 @@ test('the compares of the optimised sorts, from a report\'s own trace', () => {
                     earlyExit: support.modelSort(incoming, 'early-exit').compares,
                     both: support.modelSort(incoming, 'both').compares,
                 },
-                'N = ' + parsed.n + ' ' + report.title);
+                'N = ' + parsed.n + ', ' + parsed.sort + ', ' + report.title);
         }
     }
 });

@@ -82,6 +82,48 @@ function traceLine(text, title, pass) {
     return { values, compares, swaps };
 }
 
+// The learner's copies of the program the build makes (tests/copies), in
+// BUBBLESORT_COPIES.
+function copiesDir() {
+    const dir = process.env.BUBBLESORT_COPIES;
+    if (!dir) {
+        throw new Error('BUBBLESORT_COPIES is not set: point it at the copies the build makes, e.g. BUBBLESORT_COPIES=build/default/copies');
+    }
+    return path.resolve(dir);
+}
+
+function copyNames() {
+    return fs.readdirSync(copiesDir()).filter((name) => !name.endsWith('.cpp')).sort();
+}
+
+// The clock the copies' random case is fixed at, by faketime's library
+// preloaded by hand: the faketime command names a semaphore after its
+// process id and fails now and then on one left behind.
+const FIXED_TIME = '2026-01-01 00:00:00';
+
+function faketimeLibrary() {
+    for (const dir of fs.readdirSync('/usr/lib')) {
+        const library = path.join('/usr/lib', dir, 'faketime', 'libfaketime.so.1');
+        if (fs.existsSync(library)) {
+            return library;
+        }
+    }
+    throw new Error('libfaketime.so.1 not found under /usr/lib: install Debian\'s faketime (apt-get install faketime)');
+}
+
+// A whole run of one copy for this N, its random case from FIXED_TIME.
+function runCopy(name, n) {
+    const env = { ...process.env, LD_PRELOAD: faketimeLibrary(), FAKETIME: FIXED_TIME };
+    const result = spawnSync(path.join(copiesDir(), name), { input: n + '\n', env, maxBuffer: 1 << 30 });
+    if (result.error) {
+        throw result.error;
+    }
+    if (result.status !== 0) {
+        throw new Error('copy ' + name + ' at N = ' + n + ' ended with status ' + result.status + ': ' + result.stderr.toString());
+    }
+    return result.stdout.toString('utf8');
+}
+
 // A run kept in test/data, made once by the program (its random report
 // under a fixed clock).
 function dataRun(name) {
@@ -93,10 +135,13 @@ const QUESTIONS = [
     'What behavior in terms of N does your # of swaps imply????',
 ];
 
-// A model of the sorts, written apart from the viewer's code: `sort` is
-// 'plain', 'shrinking' (each pass stops before the settled tail),
-// 'early-exit' (stops after a pass without exchange) or 'both'. Returns the
-// state after every compare and the trace line of every pass.
+// A model of the sorts, written apart from the viewer's code, as the copies
+// of tests/copies make them: `sort` is 'plain', 'shrinking' (pass i compares
+// only j < N-1-i), 'early-exit' (stops after a pass without exchange),
+// 'both', 'equal' (exchanges equal neighbours too), 'from-back' (j from N-1
+// down, a[j - 1] > a[j]) or 'until-quiet' (passes until one makes no
+// exchange). Returns the state after every compare (`j` the left place of
+// the pair) and the trace line of every pass.
 function modelSort(incoming, sort) {
     const list = incoming.slice();
     const n = list.length;
@@ -106,12 +151,13 @@ function modelSort(incoming, sort) {
     const passes = [];
     let compares = 0;
     let swaps = 0;
-    for (let pass = 0; pass + 1 < n; pass++) {
-        const end = shrinking ? n - pass : n;
+    for (let pass = 0; sort === 'until-quiet' || pass + 1 < n; pass++) {
+        const pairs = Math.max(0, shrinking ? n - 1 - pass : n - 1);
         let exchanged = false;
-        for (let j = 0; j + 1 < end; j++) {
+        for (let t = 0; t < pairs; t++) {
+            const j = sort === 'from-back' ? n - 2 - t : t;
             compares++;
-            const swap = list[j] > list[j + 1];
+            const swap = list[j] > list[j + 1] || (sort === 'equal' && list[j] === list[j + 1]);
             if (swap) {
                 [list[j], list[j + 1]] = [list[j + 1], list[j]];
                 swaps++;
@@ -120,7 +166,7 @@ function modelSort(incoming, sort) {
             steps.push({ pass, j, exchanged: swap, values: list.slice(), compares, swaps });
         }
         passes.push({ values: list.slice(), compares, swaps });
-        if (early && !exchanged) {
+        if ((early || sort === 'until-quiet') && !exchanged) {
             break;
         }
     }
@@ -252,6 +298,11 @@ module.exports = {
     reportLines,
     traceLine,
     dataRun,
+    copiesDir,
+    copyNames,
+    FIXED_TIME,
+    faketimeLibrary,
+    runCopy,
     modelSort,
     modelReport,
     remakeRun,
