@@ -39,8 +39,11 @@
         counts: $('counts'),
         addedTitle: $('added-title'),
         added: $('added'),
+        refComparesFormula: $('ref-compares-formula'),
         refCompares: $('ref-compares'),
+        refComparesWords: $('ref-compares-words'),
         refSwaps: $('ref-swaps'),
+        refSwapsWords: $('ref-swaps-words'),
         totals: $('totals'),
         optimised: $('optimised'),
         optimisedList: $('optimised-list'),
@@ -90,7 +93,7 @@
 
     // Every load begins here: a file read, or a stream of text pushed in
     // pieces. A new load abandons the one before it.
-    function beginLoad(name) {
+    function beginLoad() {
         const token = ++state.load;
         pause();
         state.run = null;
@@ -101,9 +104,6 @@
         ui.chart.dataset.stage = '';
         say('');
         setState('loading');
-        ui.progress.value = 0;
-        ui.progressText.textContent = 'Reading ' + name + ' …';
-        ui.progressBox.hidden = false;
         return token;
     }
 
@@ -117,7 +117,7 @@
     // A streamed load: begin with a name, push text in pieces of any size,
     // end it. A run made in the page comes this way.
     function beginStream(name) {
-        const token = beginLoad(name);
+        const token = beginLoad();
         state.stream = { token, name, parser: RunParser.createParser(), start: performance.now(), characters: 0 };
         return token;
     }
@@ -157,8 +157,13 @@
 
     // A file, read through RunParser.parseStream. The page yields to
     // painting and input every 16 ms meanwhile, and a new load drops this one.
+    // The progress of a stream is its source's to show (a run made in the
+    // page shows its own); a file's is shown here, with a Stop.
     async function load(blob, name) {
-        const token = beginLoad(name);
+        const token = beginLoad();
+        ui.progress.value = 0;
+        ui.progressText.textContent = 'Reading ' + name + ' …';
+        ui.progressBox.hidden = false;
         const start = performance.now();
         const total = blob.size;
         let lastYield = start;
@@ -211,12 +216,14 @@
             option.textContent = report.title;
             ui.report.append(option);
         }
-        ui.refCompares.textContent = run.reference.minusOneSquared;
-        ui.refSwaps.textContent = run.reference.half;
+        showReference(run);
         showSort(run);
         ui.view.hidden = false;
         chooseReport(run.reports[0].key, 0);
         setState('ready');
+        // The whole chart in view, where the window is too short for it
+        // under what comes before.
+        ui.chart.scrollIntoView({ block: 'nearest' });
     }
 
     function formatTime(ms) {
@@ -552,6 +559,39 @@
         }
     }
 
+    // The reference figures for the run's own sort: the compares it makes in
+    // all (at most, for one that may stop early), and the most swaps.
+    function showReference(run) {
+        const { reference, sort } = run;
+        const facts = Sorts.about(sort);
+        const stops = facts.stopsQuiet ? ', and the sort stops after the first pass without exchange' : '';
+        let formula = '(N-1)²';
+        let compares = reference.minusOneSquared;
+        let words = 'every pass makes N-1';
+        if (sort === 'until-quiet') {
+            formula = 'N(N-1)';
+            compares = String(BigInt(reference.half) * 2n);
+            words = 'every pass makes N-1, and the sort makes passes until one makes no exchange, N at most';
+        } else if (facts.shrinks) {
+            formula = 'N(N-1)/2';
+            compares = reference.half;
+            words = 'pass i makes N-1-i' + stops;
+        } else {
+            words += stops;
+        }
+        ui.refComparesFormula.textContent = formula;
+        ui.refCompares.textContent = compares;
+        ui.refComparesWords.textContent = sort === 'other'
+            ? 'the plain sort\'s compares after its last pass, every pass making N-1; this run\'s sort is another'
+            : (facts.stopsQuiet ? 'the most compares: ' : 'the compares after the last pass: ') + words;
+        ui.refSwaps.textContent = reference.half;
+        ui.refSwapsWords.textContent = sort === 'equal'
+            ? 'the most swaps the plain sort can need, which the descending list takes; this run\'s sort exchanges equal neighbours too, and makes more where two equal values meet'
+            : sort === 'other'
+                ? 'the most swaps the plain sort can need, which the descending list takes'
+                : 'the most swaps a list can need, which the descending list takes';
+    }
+
     // How the run's own sort stands to the four below, in words true of it.
     function sortRelation(report, sort, totals) {
         if (sort === 'until-quiet') {
@@ -752,13 +792,8 @@
         ui.file.value = '';
         load(new Blob([exampleText()]), 'The example run');
     });
-    // Stop: a file is left unread; a stream ends as stopped, showing what
-    // came of it.
+    // Stop, shown while a file is read: the rest is left unread.
     ui.cancel.addEventListener('click', () => {
-        if (state.stream) {
-            endStream('stopped');
-            return;
-        }
         state.load++;
         ui.progressBox.hidden = true;
         say('Stopped reading.', 'info');

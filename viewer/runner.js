@@ -12,7 +12,7 @@
         return;
     }
 
-    const { parseClock, yieldToPage, CLOCK_RULE } = globalThis.Shared;
+    const { parseClock, yieldToPage, CLOCK_RULE, localOnly } = globalThis.Shared;
     const MAX_N = globalThis.RunParser.MAX_N;
     const PASS_MARK = '\nEnd of Pass #';
     const REPORT_END_MARK = '\nNumber of swaps = ';
@@ -29,7 +29,9 @@
         progressText: $('run-progress-text'),
         message: $('run-message'),
         used: $('run-used'),
+        usedText: $('run-used-text'),
         link: $('run-link'),
+        linkWarning: $('run-link-warning'),
     };
 
     let compiled = null; // the module, compiled once for every run
@@ -165,8 +167,8 @@
             if (run.n > MAX_N) {
                 endWorker(run);
                 run.pieces = [];
-                say('N = ' + run.n + ': the page shows runs up to N = ' + MAX_N +
-                    '. Make a larger run with the program itself.', 'error');
+                say('N = ' + run.n + ': the page shows runs up to N = ' + MAX_N + '. Type an N of ' + MAX_N +
+                    ' or less and press Run again.', 'error');
                 setRunState('refused');
                 return;
             }
@@ -222,12 +224,13 @@
 
     function showUsed(run) {
         const query = '?n=' + encodeURIComponent(run.nText) + '&clock=' + run.clock;
-        ui.used.textContent = 'N = ' + run.n + ', clock value used: ' + run.clock + '. ';
+        ui.usedText.textContent = 'N = ' + run.n + ', clock value used: ' + run.clock + '.';
         ui.used.dataset.n = String(run.n);
         ui.used.dataset.clock = String(run.clock);
         ui.link.href = query;
         ui.link.textContent = 'Link to this run';
-        ui.used.append(ui.link);
+        // For the teacher: a link no student can open.
+        ui.linkWarning.hidden = !localOnly(location.href);
         ui.used.hidden = false;
     }
 
@@ -265,9 +268,26 @@
             return;
         }
         endWorker(run);
-        finish(run, 'stopped');
-        say('Stopped the run after ' + run.progress.passes + ' passes.', 'info');
+        say(stoppedWords(finish(run, 'stopped')), 'info');
         setRunState('stopped');
+    }
+
+    // Where a run stopped, in the viewer's terms: the report and its last
+    // complete pass, numbered as the stage names number them.
+    function stoppedWords(result) {
+        if (!result) {
+            return 'Stopped the run.'; // another load has the viewer
+        }
+        const reports = result.ok ? result.run.reports : [];
+        const report = reports[reports.length - 1];
+        if (!report) {
+            return 'Stopped the run before its first report.';
+        }
+        if (report.summary) {
+            return 'Stopped the run after the ' + report.title + ' report.';
+        }
+        return 'Stopped the run in the ' + report.title + ' report, ' +
+            (report.passesDone === 0 ? 'before its first pass.' : 'after pass ' + (report.passesDone - 1) + '.');
     }
 
     async function start() {
@@ -362,14 +382,15 @@
         start();
     });
     ui.stop.addEventListener('click', stop);
-    // The viewer's own Stop, shown while it reads, ends a run as well.
-    $('cancel').addEventListener('click', stop);
     ui.save.addEventListener('click', save);
 
     // The growth view (growth-view.js) runs the program as a run does, one
     // program at a time.
     globalThis.bubblesortRunner = { clockValue, compiledProgram, startWorker, stop };
     form.hidden = false;
+    // Making a run comes first; a saved run is opened from the folded part.
+    document.body.dataset.runs = '';
+    $('load').open = false;
     setRunState('idle');
     runFromAddress();
 })();

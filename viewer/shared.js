@@ -51,6 +51,19 @@
         return value <= LARGEST_CLOCK ? value : null;
     }
 
-    publish('Shared', { publish, plural, yieldToPage, LARGEST_CLOCK, CLOCK_RULE, parseClock },
+    // Whether a page at `url` (a URL or its text) has an address that only
+    // its own machine can open: a file, or a host of the loopback or the
+    // unspecified address, by name or by number.
+    function localOnly(url) {
+        const { protocol, hostname } = new URL(url);
+        if (protocol === 'file:') {
+            return true;
+        }
+        const host = hostname.toLowerCase();
+        return host === 'localhost' || host.endsWith('.localhost') || /^127\.\d+\.\d+\.\d+$/.test(host) ||
+            host === '0.0.0.0' || host === '[::1]' || host === '[::]';
+    }
+
+    publish('Shared', { publish, plural, yieldToPage, LARGEST_CLOCK, CLOCK_RULE, parseClock, localOnly },
         typeof module === 'object' ? module : null);
 })();

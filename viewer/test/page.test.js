@@ -50,11 +50,13 @@ after(async () => {
     }
 });
 
-// A page that records every request it makes and every error it throws.
+// A page that records every request it makes, those that fail, and every
+// error it throws.
 async function openPage(url) {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    const seen = { requests: [], errors: [] };
+    const seen = { requests: [], failed: [], errors: [] };
     page.on('request', (request) => seen.requests.push(request.url()));
+    page.on('response', (response) => response.status() >= 400 && seen.failed.push(response.url()));
     page.on('pageerror', (error) => seen.errors.push(error.message));
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.state === 'idle', null, wait);
@@ -143,6 +145,10 @@ async function chartColours(page) {
 
 test('a run of N = 16 through #file: pass 5 of the random report, bars, counts and text', async () => {
     const { page, seen } = await openPage(server.url);
+    // Without the program, replaying a saved run is all the page does.
+    assert.equal(await page.textContent('header p:visible'),
+        'Watch a bubble sort put a list in order: open a run saved from the program, then step through its passes.');
+    assert.equal(await page.$eval('#load', (details) => details.open), true);
     await page.setInputFiles('#file', run16Path);
     assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
     await page.selectOption('#report', 'random');
@@ -182,6 +188,11 @@ test('a run of N = 16 through #file: pass 5 of the random report, bars, counts a
     await page.screenshot({ path: path.join(outputDir, 'random-pass-5.png') });
     assert.deepEqual(seen.errors, []);
     assert.deepEqual(seen.requests.filter((u) => !u.startsWith(server.url)), []);
+    // The replay-only page's probe for program.js is the one request that
+    // finds nothing, by design. The icon is inline, so that a browser that
+    // shows one asks for no favicon file (headless Chromium asks for none).
+    assert.deepEqual(seen.failed, [server.url + 'program.js']);
+    assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
     await page.close();
 });
 
@@ -619,6 +630,14 @@ test('compare steps of each sort the page replays: lists, pairs, counts and the 
             await page.setInputFiles('#file', { name: sort + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.remakeRun(run8, sort)) });
             assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
             assert.equal(await page.getAttribute('#optimised', 'data-sort'), sort);
+            // The reference figure for the sort's own compares.
+            assert.deepEqual(await page.$eval('#ref-compares', (e) => e.parentElement.textContent + ': ' + e.parentElement.nextElementSibling.textContent),
+                {
+                    shrinking: 'N(N-1)/2 = 28: the compares after the last pass: pass i makes N-1-i',
+                    equal: '(N-1)² = 49: the compares after the last pass: every pass makes N-1',
+                    'from-back': '(N-1)² = 49: the compares after the last pass: every pass makes N-1',
+                    'until-quiet': 'N(N-1) = 56: the most compares: every pass makes N-1, and the sort makes passes until one makes no exchange, N at most',
+                }[sort]);
             await page.selectOption('#report', 'random');
             await page.selectOption('#steps', 'compares');
             const model = support.modelSort(support.incomingList(run8, 'Random Case:'), sort);

@@ -262,7 +262,7 @@ test('N = 3001 is refused with the limit, and no report is made', async () => {
         const workerEnds = nextWorkerEnds(page);
         assert.equal((await makeRun(page, '3001', clock)).run, 'refused');
         await workerEnds;
-        assert.match(await page.textContent('#run-message'), /N = 3001.*3000/);
+        assert.equal(await page.textContent('#run-message'), 'N = 3001: the page shows runs up to N = 3000. Type an N of 3000 or less and press Run again.');
         assert.equal(await page.$$eval('#report option', (options) => options.length), 0);
         assert.equal(await page.getAttribute('#chart', 'data-values'), '');
         assert.ok(await page.isHidden('#run-save'));
@@ -271,47 +271,146 @@ test('N = 3001 is refused with the limit, and no report is made', async () => {
     }
 });
 
-// The form's Stop, and the viewer's own, shown while it reads.
-for (const stopButton of ['run-stop', 'cancel']) {
-    test('#' + stopButton + ' during N = 3000 ends the worker, and the next run works', async () => {
-        const { page } = await openPage(origins.http());
-        try {
-            // A run before, so that its Save is offered when the next begins.
-            assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
-            assert.ok(await page.isVisible('#run-save'));
-            await page.fill('#run-n', '3000');
-            await page.fill('#run-clock', clock);
-            const workerEnds = nextWorkerEnds(page);
-            // Stop as soon as the first passes are shown, in the same task, so
-            // that the run cannot have finished first; the run's state is read
-            // in that task too.
-            const stopped = page.evaluate((id) => new Promise((resolve) => {
-                const progress = document.getElementById('run-progress-text');
-                const observer = new MutationObserver(() => {
-                    if (Number(progress.dataset.passes) > 0) {
-                        observer.disconnect();
-                        document.getElementById(id).click();
-                        resolve({ passes: Number(progress.dataset.passes), run: document.getElementById('run').dataset.state });
-                    }
-                });
-                observer.observe(progress, { attributes: true });
-            }), stopButton);
-            await page.click('#run-start');
-            const atStop = await stopped;
-            assert.ok(atStop.passes > 0);
-            assert.equal(atStop.run, 'stopped', 'the run ends on the click itself');
-            await workerEnds;
-            assert.ok(await page.isHidden('#run-save'), 'no Save for a stopped run, nor for the one before');
-            assert.match(await page.textContent('#message'), / The run was stopped\. The run stops at line \d+/);
+// Stop once the worst report is done, in the same task as the progress that
+// shows it, so that the run cannot have finished first; the run's state is
+// read in that task too.
+test('Stop during N = 3000 ends the worker and says where, and the next run works', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        // A run before, so that its Save is offered when the next begins.
+        assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
+        assert.ok(await page.isVisible('#run-save'));
+        await page.fill('#run-n', '3000');
+        await page.fill('#run-clock', clock);
+        const workerEnds = nextWorkerEnds(page);
+        const stopped = page.evaluate(() => new Promise((resolve) => {
+            const progress = document.getElementById('run-progress-text');
+            const observer = new MutationObserver(() => {
+                if (Number(progress.dataset.reports) > 0 && Number(progress.dataset.passes) > 3000) {
+                    observer.disconnect();
+                    document.getElementById('run-stop').click();
+                    resolve({ passes: Number(progress.dataset.passes), run: document.getElementById('run').dataset.state });
+                }
+            });
+            observer.observe(progress, { attributes: true });
+        }));
+        await page.click('#run-start');
+        const atStop = await stopped;
+        assert.equal(atStop.run, 'stopped', 'the run ends on the click itself');
+        await workerEnds;
+        assert.ok(await page.isHidden('#run-save'), 'no Save for a stopped run, nor for the one before');
+        assert.match(await page.textContent('#message'), / The run was stopped\. The run stops at line \d+/);
+        // The report stopped in and its last complete pass, as its stages
+        // name them.
+        assert.deepEqual(await page.$$eval('#report option', (o) => o.map((x) => x.value)), ['worst', 'random']);
+        await page.selectOption('#report', 'random');
+        await page.click('#last');
+        const lastPass = (await page.$eval('#chart', (chart) => chart.dataset.stage));
+        assert.ok(Number(lastPass) < atStop.passes - 2999, lastPass + ' counts the passes of the random report alone');
+        assert.equal(await page.textContent('#run-message'), 'Stopped the run in the Random Case: report, after pass ' + lastPass + '.');
 
-            assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
-            assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
-            assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
+        assert.deepEqual(await makeRun(page, '16', clock), { run: 'done', view: 'ready' });
+        assert.deepEqual(await showStage(page, 'worst', 16), { stage: 'sorted', values: '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16' });
+        assert.deepEqual(await counts(page), { compares: 225, swaps: 120 });
+    } finally {
+        await page.close();
+    }
+});
+
+// The ids of the elements of a kind that are in view: tags 'progress' or
+// 'button' (those that say Stop).
+function visible(tag) {
+    return [...document.querySelectorAll(tag)]
+        .filter((e) => e.checkVisibility() && (tag !== 'button' || e.textContent === 'Stop'))
+        .map((e) => e.id);
+}
+
+test('a class\'s laptop, 1366 × 768: one progress bar and one Stop during a run of N = 3000, then the whole chart in view', async () => {
+    const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+    try {
+        await page.goto(origins.http());
+        await page.fill('#run-n', '3000');
+        await page.fill('#run-clock', clock);
+        const during = page.evaluate((visibleSource) => new Promise((resolve) => {
+            const visibleOf = new Function('return ' + visibleSource)();
+            const progress = document.getElementById('run-progress-text');
+            const observer = new MutationObserver(() => {
+                if (Number(progress.dataset.passes) > 0) {
+                    observer.disconnect();
+                    resolve({ progress: visibleOf('progress'), stops: visibleOf('button') });
+                }
+            });
+            observer.observe(progress, { attributes: true });
+        }), visible.toString());
+        await page.click('#run-start');
+        assert.deepEqual(await during, { progress: ['run-progress'], stops: ['run-stop'] });
+        assert.deepEqual(await runEnded(page), { run: 'done', view: 'ready' });
+        const box = await page.$eval('#chart', (chart) => ({ ...chart.getBoundingClientRect().toJSON(), inner: innerHeight }));
+        assert.ok(box.top >= 0 && box.bottom <= box.inner, JSON.stringify(box));
+    } finally {
+        await page.close();
+    }
+});
+
+// The only text of the run page that names a command, and only for a page
+// no student can open.
+test('the link warning: shown over http://127.0.0.1 and from file://, hidden at an address of the network', async (t) => {
+    const warned = async (url) => {
+        const { page } = await openPage(url);
+        try {
+            assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
+            return await page.evaluate(() => {
+                const warning = document.getElementById('run-link-warning');
+                const shown = warning.checkVisibility();
+                const text = document.body.innerText.replace(shown ? warning.innerText : '', '');
+                return { shown, warning: warning.innerText, commands: /bubblesort-class|\becho\b|build\//.test(text) };
+            });
         } finally {
             await page.close();
         }
+    };
+    const text = 'Students cannot open this address: they need the page at this machine\'s address in the network, which bubblesort-class prints.';
+    for (const [name, url] of [['http://127.0.0.1', origins.http()], ['file://', origins.file()]]) {
+        await t.test(name, async () => {
+            assert.deepEqual(await warned(url), { shown: true, warning: text, commands: false });
+        });
+    }
+    await t.test('a name of the network', async () => {
+        // Chromium resolves the name to the test's server on 127.0.0.1.
+        const mapped = await support.launchChromium(['--host-resolver-rules=MAP classroom.example 127.0.0.1']);
+        try {
+            const page = await mapped.newPage();
+            await page.goto(origins.http().replace('127.0.0.1', 'classroom.example'));
+            assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
+            assert.equal(await page.isHidden('#run-link-warning'), true);
+            assert.equal(await page.evaluate(() => /bubblesort-class|\becho\b|build\//.test(document.body.innerText)), false);
+        } finally {
+            await mapped.close();
+        }
     });
-}
+});
+
+test('the run page for a class: what to do first, the clock value in words, a saved run folded away, no request that fails', async () => {
+    const { page, seen } = await openPage(origins.http());
+    const failed = [];
+    page.on('response', (response) => response.status() >= 400 && failed.push(response.url()));
+    try {
+        assert.equal(await page.textContent('header p:visible'),
+            'Watch a bubble sort put a list in order: type a number N, press Run, then step through the passes.');
+        assert.equal(await page.textContent('#' + await page.getAttribute('#run-clock', 'aria-describedby')),
+            'picks the random list: the same value gives the same list, and the link to the run shares it (empty: now)');
+        assert.ok(await page.isVisible('#run-clock-help'));
+        assert.equal(await page.$eval('#load', (details) => details.open), false);
+        assert.ok(await page.isHidden('#example'));
+        await page.click('#load summary');
+        assert.ok(await page.isVisible('#example'));
+        assert.deepEqual(await makeRun(page, '4', clock), { run: 'done', view: 'ready' });
+        assert.deepEqual(failed, []);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
 
 // A stand-in for the program, run by the site's own worker: a copy of the
 // site whose program.js is made as the build makes it (wasm/make-program.js),

@@ -230,8 +230,9 @@ function findChromium() {
     throw new Error('Chromium not found: install Debian\'s chromium (apt-get install chromium) or set CHROMIUM to its path');
 }
 
-// Headless Chromium with nothing of its own talking to the network.
-async function launchChromium() {
+// Headless Chromium with nothing of its own talking to the network, and
+// `args` of a test's own.
+async function launchChromium(args = []) {
     const { chromium } = require('playwright-core');
     return chromium.launch({
         executablePath: findChromium(),
@@ -243,6 +244,7 @@ async function launchChromium() {
             '--disable-background-networking',
             '--disable-component-update',
             '--disable-sync',
+            ...args,
         ],
         timeout: 60000,
     });
