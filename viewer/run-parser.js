@@ -544,14 +544,14 @@
             const entry = PHASES[phase];
             const template = typeof entry.template === 'function' ? entry.template(this) : entry.template;
             const fields = [];
-            const r = this.report;
+            const report = this.report;
             let out = null;
             let outAt = 0;
             let room = 0;
             if (template === LINES.list || template === LINES.trace) {
                 this.makeRoom();
-                out = r.values;
-                outAt = r.stageCount * this.count;
+                out = report.values;
+                outAt = report.stageCount * this.count;
                 room = this.count;
             }
             const fit = match(text, template, fields, out, outAt, room, last);
@@ -628,19 +628,19 @@
         // Room for one more stage; a sort the page does not know may make
         // more passes than any it knows.
         makeRoom() {
-            const r = this.report;
-            if (r.compares.length > r.stageCount) {
+            const report = this.report;
+            if (report.compares.length > report.stageCount) {
                 return;
             }
-            const stages = Math.ceil(r.compares.length * 1.5) + 1;
+            const stages = Math.ceil(report.compares.length * 1.5) + 1;
             const grow = (old, Type, size) => {
                 const bigger = new Type(size);
                 bigger.set(old);
                 return bigger;
             };
-            r.values = grow(r.values, Int32Array, stages * this.count);
-            r.compares = grow(r.compares, Float64Array, stages);
-            r.swaps = grow(r.swaps, Float64Array, stages);
+            report.values = grow(report.values, Int32Array, stages * this.count);
+            report.compares = grow(report.compares, Float64Array, stages);
+            report.swaps = grow(report.swaps, Float64Array, stages);
         }
 
         checkListSize(text, size, what) {
@@ -652,22 +652,22 @@
         }
 
         takeIncoming() {
-            const r = this.report;
-            r.compares[0] = 0;
-            r.swaps[0] = 0;
-            r.stageCount = 1;
-            r.pairsWrong = Sorts.inversions(stageValues(r, 0));
-            r.pairsLeft = r.pairsWrong;
-            this.reports.push(r);
-            this.watch.startReport(r.title, stageValues(r, 0));
+            const report = this.report;
+            report.compares[0] = 0;
+            report.swaps[0] = 0;
+            report.stageCount = 1;
+            report.pairsWrong = Sorts.inversions(stageValues(report, 0));
+            report.pairsLeft = report.pairsWrong;
+            this.reports.push(report);
+            this.watch.startReport(report.title, stageValues(report, 0));
             this.phase = 'trace';
         }
 
         // A pass is shown as printed; how it departs from the sorts the page
         // knows is told, never refused.
         takeTrace(text, fields) {
-            const r = this.report;
-            const pass = r.passesDone;
+            const report = this.report;
+            const pass = report.passesDone;
             if (!this.checkListSize(text, fields[1], 'the list of pass #' + pass)) {
                 return;
             }
@@ -677,17 +677,17 @@
                 this.wrong(text, 'expected counts below 2^53');
                 return;
             }
-            const k = r.stageCount;
-            const made = compares - r.compares[k - 1];
-            const exchanges = swaps - r.swaps[k - 1];
-            const list = stageValues(r, k);
-            let putRight = this.watch.pass(pass, stageValues(r, k - 1), list, made, exchanges, this.lineNumber, Number(fields[0]));
+            const k = report.stageCount;
+            const made = compares - report.compares[k - 1];
+            const exchanges = swaps - report.swaps[k - 1];
+            const list = stageValues(report, k);
+            let putRight = this.watch.pass(pass, stageValues(report, k - 1), list, made, exchanges, this.lineNumber, Number(fields[0]));
             if (putRight === null) {
                 const left = Sorts.inversions(list);
-                putRight = r.pairsLeft - left;
-                r.pairsLeft = left;
+                putRight = report.pairsLeft - left;
+                report.pairsLeft = left;
             } else {
-                r.pairsLeft -= putRight;
+                report.pairsLeft -= putRight;
             }
             if (made < exchanges) {
                 this.note('pass #' + pass + ' adds ' + plural(made, 'compare') + ' and ' + plural(exchanges, 'swap') +
@@ -697,28 +697,28 @@
                 this.note('pass #' + pass + ' puts ' + putRight + ' pairs in the wrong order right with ' + plural(exchanges, 'swap') +
                     ': an exchange of neighbours puts at most one right');
             }
-            r.compares[k] = compares;
-            r.swaps[k] = swaps;
-            r.stageCount++;
-            r.passesDone++;
+            report.compares[k] = compares;
+            report.swaps[k] = swaps;
+            report.stageCount++;
+            report.passesDone++;
         }
 
         endTrace() {
-            const r = this.report;
-            r.traceDone = true;
-            this.watch.endTrace(r.passesDone, this.lineNumber);
+            const report = this.report;
+            report.traceDone = true;
+            this.watch.endTrace(report.passesDone, this.lineNumber);
             this.phase = 'sortedHead';
         }
 
         // Refused: a sorted list out of order, or without the incoming
         // values. Told: one that is not the list after the last pass.
         takeSorted(text, fields) {
-            const r = this.report;
+            const report = this.report;
             if (!this.checkListSize(text, fields[0], 'the sorted list')) {
                 return;
             }
-            const k = r.stageCount;
-            const sorted = stageValues(r, k);
+            const k = report.stageCount;
+            const sorted = stageValues(report, k);
             for (let place = 1; place < sorted.length; place++) {
                 if (sorted[place - 1] > sorted[place]) {
                     this.refuse('unsorted', text, 'expected the sorted list in order, not ' + sorted[place - 1] + ' before ' +
@@ -726,24 +726,24 @@
                     return;
                 }
             }
-            const lost = valuesLost(stageValues(r, 0), sorted);
+            const lost = valuesLost(stageValues(report, 0), sorted);
             if (lost) {
                 this.refuse('values-lost', text, 'expected the sorted list to hold the incoming values: the incoming list has ' +
                     lost.value + ' ' + times(lost.had) + ', the sorted list ' + times(lost.has));
                 return;
             }
-            const last = stageValues(r, k - 1);
+            const last = stageValues(report, k - 1);
             const place = last.findIndex((value, at) => value !== sorted[at]);
             if (place >= 0) {
                 const message = 'the sorted list is not the list after the last pass: place ' + (place + 1) + ' holds ' +
                     sorted[place] + ' where that list has ' + last[place];
                 this.note(message);
-                this.watch.departs(r.passesDone, this.lineNumber, 'In the ' + r.title + ' report (line ' + this.lineNumber + ') ' + message);
+                this.watch.departs(report.passesDone, this.lineNumber, 'In the ' + report.title + ' report (line ' + this.lineNumber + ') ' + message);
             }
-            r.compares[k] = r.compares[k - 1];
-            r.swaps[k] = r.swaps[k - 1];
-            r.stageCount++;
-            r.hasSorted = true;
+            report.compares[k] = report.compares[k - 1];
+            report.swaps[k] = report.swaps[k - 1];
+            report.stageCount++;
+            report.hasSorted = true;
             this.phase = 'afterSorted';
         }
 
@@ -751,11 +751,11 @@
         // exchanges of neighbours can print is refused, in the growth lab's
         // order.
         takeSummary(text, swaps) {
-            const r = this.report;
-            const { line, text: comparesText, compares } = r.summaryLine;
+            const report = this.report;
+            const { line, text: comparesText, compares } = report.summaryLine;
             const refuseCompares = (kind, message) => this.refuse(kind, comparesText, message, line);
-            if (swaps === null || swaps < r.pairsWrong) {
-                this.refuse('swaps-below-pairs', text, 'expected at least ' + r.pairsWrong + ' swaps, the pairs in the wrong order ' +
+            if (swaps === null || swaps < report.pairsWrong) {
+                this.refuse('swaps-below-pairs', text, 'expected at least ' + report.pairsWrong + ' swaps, the pairs in the wrong order ' +
                     'in the incoming list: an exchange of neighbours puts at most one right');
                 return;
             }
@@ -769,31 +769,31 @@
                     'list of N values is sorted without comparing each neighbouring pair once');
                 return;
             }
-            const last = r.hasSorted ? r.stageCount - 2 : r.stageCount - 1;
-            if (r.passesDone > 0) {
+            const last = report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
+            if (report.passesDone > 0) {
                 const unprinted = (what, count, lineText, lineNumber) => this.refuse('pass-unprinted', lineText, 'expected "Number of ' +
-                    what + ' = ' + count + '", the ' + what + ' of the last trace line, "End of Pass #' + (r.passesDone - 1) +
+                    what + ' = ' + count + '", the ' + what + ' of the last trace line, "End of Pass #' + (report.passesDone - 1) +
                     '": other counts mean a pass was made but not printed', lineNumber);
-                if (compares !== r.compares[last]) {
-                    unprinted('compares', r.compares[last], comparesText, line);
+                if (compares !== report.compares[last]) {
+                    unprinted('compares', report.compares[last], comparesText, line);
                     return;
                 }
-                if (swaps !== r.swaps[last]) {
-                    unprinted('swaps', r.swaps[last], text, this.lineNumber);
+                if (swaps !== report.swaps[last]) {
+                    unprinted('swaps', report.swaps[last], text, this.lineNumber);
                     return;
                 }
             } else if (compares !== 0 || swaps !== 0) {
-                this.watch.departs(0, line, 'The ' + r.title + ' report (line ' + line + ') counts compares and swaps without a pass');
+                this.watch.departs(0, line, 'The ' + report.title + ' report (line ' + line + ') counts compares and swaps without a pass');
             }
-            r.summary = { compares, swaps };
+            report.summary = { compares, swaps };
             this.phase = 'comparesQuestion';
         }
 
         // A line of a run of no sort the page knows, told beside the run.
         // `stage`, the stage of the report the line makes.
         note(message) {
-            const r = this.report;
-            this.notes.push({ line: this.lineNumber, report: r.key, stage: r.stageCount, message: 'Line ' + this.lineNumber + ': ' + message });
+            const report = this.report;
+            this.notes.push({ line: this.lineNumber, report: report.key, stage: report.stageCount, message: 'Line ' + this.lineNumber + ': ' + message });
         }
 
         // A refusal of what no sort by exchanges of neighbours prints:
