@@ -35,6 +35,7 @@
         progressText: $('growth-progress-text'),
         used: $('growth-used'),
         link: $('growth-link'),
+        linkWarning: $('run-link-warning'),
         message: $('growth-message'),
         tableBody: $('growth-table').tBodies[0],
         doubling: $('growth-doubling'),
@@ -73,6 +74,22 @@
         ui.runTab.setAttribute('aria-selected', String(!growth));
         ui.growthTab.tabIndex = growth ? 0 : -1;
         ui.runTab.tabIndex = growth ? -1 : 0;
+        placeLinkWarning(growth);
+    }
+
+    // The single run's link warning (runner.js) stands beside the link the
+    // tab shows: a growth link, too, may be one no student can open.
+    function placeLinkWarning(growth) {
+        const warning = ui.linkWarning;
+        if (!warning) {
+            return;
+        }
+        if (growth) {
+            ui.link.after(warning);
+            warning.hidden = !globalThis.Shared.localOnly(location.href);
+        } else {
+            $('run-link').after(warning);
+        }
     }
 
     function onTabKey(event) {
@@ -197,6 +214,7 @@
         ui.link.href = linkOf(series.largest, series.clock, series.holdBack);
         ui.link.textContent = 'Link to this series';
         ui.used.append(ui.link);
+        placeLinkWarning(true);
         ui.used.hidden = false;
     }
 

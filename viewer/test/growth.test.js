@@ -179,6 +179,7 @@ test('the growth link opens the view and makes the series, and no single run', a
         assert.equal((await tableRows(page))[5].swaps, triple(nodeRow(20), 'swaps'), 'the clock of the link');
         assert.equal(await page.getAttribute('#growth-link', 'href'), '?growth=20&clock=' + clock);
         assert.equal(await page.$eval('#growth-used', (e) => e.dataset.clock), clock);
+        assert.deepEqual(await linkWarning(page), { after: 'growth-link', shown: true }, 'from file://');
         // No single run was made.
         assert.equal(await page.$eval('#run', (form) => form.dataset.state), 'idle');
         assert.ok(await page.isHidden('#run-used'));
@@ -196,6 +197,48 @@ test('the growth link opens the view and makes the series, and no single run', a
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();
+    }
+});
+
+// Where the single run's link warning stands, and whether it is shown.
+function linkWarning(page) {
+    return page.$eval('#run-link-warning', (warning) => ({ after: warning.previousElementSibling.id, shown: warning.checkVisibility() }));
+}
+
+// A page students can open, at an address of the network: the site served
+// by Playwright as http://class.example/, which no request leaves for.
+async function openAtClassAddress(query) {
+    const page = await browser.newPage();
+    await page.route('http://class.example/**', (route) => {
+        const name = new URL(route.request().url()).pathname.slice(1) || 'index.html';
+        route.fulfill({ path: path.join(siteDir, path.basename(name)) });
+    });
+    await page.goto('http://class.example/index.html' + query);
+    return page;
+}
+
+test('the link warning stands beside the growth link over 127.0.0.1, and not on an address students can open', async () => {
+    const { page } = await openPage(origins.http() + '?growth=4&clock=' + clock);
+    try {
+        assert.equal(await seriesEnded(page), 'done');
+        assert.deepEqual(await linkWarning(page), { after: 'growth-link', shown: true });
+        assert.match(await page.textContent('#run-link-warning'), /bubblesort-class/);
+        // Back on the single run's tab it stands beside that run's link.
+        await page.click('#tab-run');
+        await page.fill('#run-n', '4');
+        await page.click('#run-start');
+        await page.waitForFunction(() => document.getElementById('run').dataset.state === 'done', null, wait);
+        assert.deepEqual(await linkWarning(page), { after: 'run-link', shown: true });
+    } finally {
+        await page.close();
+    }
+    const open = await openAtClassAddress('?growth=4&clock=' + clock);
+    try {
+        assert.equal(await seriesEnded(open), 'done');
+        assert.equal(await open.getAttribute('#growth-link', 'href'), '?growth=4&clock=' + clock);
+        assert.deepEqual(await linkWarning(open), { after: 'growth-link', shown: false });
+    } finally {
+        await open.close();
     }
 });
 
