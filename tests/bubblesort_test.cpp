@@ -53,14 +53,7 @@ Values incomingList(const std::string& report) {
     for (int k = 0; k < 5; ++k) {
         std::getline(lines, line);
     }
-    Values values;
-    std::istringstream items(line);
-    std::int64_t value = 0;
-    char comma = 0;
-    while (items >> value >> comma) {
-        values.push_back(value);
-    }
-    return values;
+    return valuesOf(line);
 }
 
 std::string head(const std::string& N, const std::string& log, const std::string& nLog,

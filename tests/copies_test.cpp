@@ -154,17 +154,6 @@ Report modelOf(const Copy& copy, const Values& values) {
     return report;
 }
 
-Values valuesOf(const std::string& text) {
-    Values values;
-    std::istringstream items(text);
-    std::int64_t value = 0;
-    char comma = 0;
-    while (items >> value >> comma) {
-        values.push_back(value);
-    }
-    return values;
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }

@@ -13,6 +13,17 @@ std::string listLine(const Values& values) {
     return text.str();
 }
 
+Values valuesOf(const std::string& line) {
+    Values values;
+    std::istringstream items(line);
+    std::int64_t value = 0;
+    char comma = 0;
+    while (items >> value >> comma) {
+        values.push_back(value);
+    }
+    return values;
+}
+
 std::string modelReport(const std::string& title, std::int64_t N, Values values) {
     std::ostringstream text;
     text << "\n" << title << "\n" << asterisks << "\n";

@@ -13,6 +13,9 @@ extern const std::string asterisks;
 // "v, v, ..., v, ": every value followed by a comma and a blank.
 std::string listLine(const Values& values);
 
+// The values of a list line, the inverse of listLine.
+Values valuesOf(const std::string& line);
+
 // The whole report for `values`, N printed as given.
 std::string modelReport(const std::string& title, std::int64_t N, Values values);
 
