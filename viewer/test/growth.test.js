@@ -3,7 +3,7 @@
 // (BUBBLESORT_WASM) and against the growth lab run on that build.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -15,59 +15,25 @@ const support = require('./support.js');
 const { labPath, python, labFigures, rowsFromCsv } = require('./lab.js');
 const Figures = require('../growth-figures.js');
 
-const runNode = path.resolve(__dirname, '..', '..', 'wasm', 'run-node.js');
 const wait = { timeout: 120000 };
 const clock = '1700000000';
 
-// Fails the whole file at once, with the reason, when either is missing.
-const [siteDir, wasmProgram] = [['BUBBLESORT_SITE', 'build/wasm/site'], ['BUBBLESORT_WASM', 'build/wasm/bubblesort.js']]
-    .map(([name, example]) => {
-        const value = process.env[name];
-        if (!value || !fs.existsSync(value)) {
-            throw new Error(name + (value ? '=' + value + ' does not exist' : ' is not set') + ': point it at the wasm build\'s ' + example);
-        }
-        return path.resolve(value);
-    });
+// Fails the whole file at once, with the reason, when one is missing.
+const siteDir = support.wasmSiteDir();
+const wasmProgram = support.wasmProgramPath();
 support.findChromium();
 
 // A run under node, read as the page reads one.
 function nodeRow(n) {
-    const result = spawnSync(process.execPath, [runNode, wasmProgram, '--clock', clock], { input: n + '\n', maxBuffer: 1 << 30 });
-    assert.equal(result.status, 0, result.stderr.toString());
+    const run = support.runWasm(n + '\n', clock);
+    assert.equal(run.status, 0, run.stderr);
     const reader = Figures.createReader(n);
-    reader.push(new Uint8Array(result.stdout));
+    reader.push(new Uint8Array(run.bytes));
     return reader.end();
 }
 
-let browser;
-let server;
-
-before(async () => {
-    server = await support.startServer(siteDir);
-    browser = await support.launchChromium();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        await server.close();
-    }
-});
-
-const origins = {
-    http: () => server.url + 'index.html',
-    file: () => pathToFileURL(path.join(siteDir, 'index.html')).href,
-};
-
-async function openPage(url) {
-    const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-    const seen = { errors: [] };
-    page.on('pageerror', (error) => seen.errors.push(error.message));
-    await page.goto(url);
-    return { page, seen };
-}
+const session = support.browserSession(siteDir, { viewport: { width: 1366, height: 768 } });
+const { origins, openPage } = session;
 
 async function seriesEnded(page) {
     const handle = await page.waitForFunction(() => {
@@ -208,7 +174,7 @@ function linkWarning(page) {
 // A page students can open, at an address of the network: the site served
 // by Playwright as http://class.example/, which no request leaves for.
 async function openAtClassAddress(query) {
-    const page = await browser.newPage();
+    const page = await session.browser.newPage();
     await page.route('http://class.example/**', (route) => {
         const name = new URL(route.request().url()).pathname.slice(1) || 'index.html';
         route.fulfill({ path: path.join(siteDir, path.basename(name)) });
@@ -392,20 +358,6 @@ test('one program at a time: a series ends a single run, and a single run ends a
     }
 });
 
-// A copy of the site whose worker, in place of the program, writes `text`
-// on standard output and `error` on standard error, then ends with `status`.
-function siteWithStandIn(dir, { text, error, status }) {
-    for (const name of fs.readdirSync(siteDir)) {
-        fs.copyFileSync(path.join(siteDir, name), path.join(dir, name));
-    }
-    const post = (type, bytes) => 'self.postMessage({ type: "' + type + '", bytes: new TextEncoder().encode(' + JSON.stringify(bytes) + ') });\n';
-    const workerSource = 'self.onmessage = () => {\n' + post('stdout', text) + (error ? post('stderr', error) : '') +
-        'self.postMessage({ type: "exit", status: ' + status + ' });\n};\n';
-    // The smallest module there is: its header alone.
-    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
-    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' + JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
-}
-
 test('a run that fails, or prints no whole report, stops the series and says why', async () => {
     const head = 'N? Bubble Sort Optimizations\n';
     const cases = [
@@ -416,7 +368,7 @@ test('a run that fails, or prints no whole report, stops the series and says why
     for (const standIn of cases) {
         const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'growth-test-'));
         try {
-            siteWithStandIn(dir, standIn);
+            support.siteWithStandIn(siteDir, dir, standIn);
             const { page } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href + '?growth=8&clock=' + clock);
             try {
                 assert.equal(await seriesEnded(page), 'error');
@@ -462,7 +414,7 @@ test('the page\'s figures and notes are the lab\'s, run on the same program', as
     try {
         const quote = (text) => "'" + text.replaceAll("'", "'\\''") + "'";
         const wrapper = path.join(dir, 'bubblesort');
-        fs.writeFileSync(wrapper, '#!/bin/sh\nexec ' + [process.execPath, runNode, wasmProgram].map(quote).join(' ') +
+        fs.writeFileSync(wrapper, '#!/bin/sh\nexec ' + [process.execPath, support.runNodePath, wasmProgram].map(quote).join(' ') +
             ' --clock ' + clock + '\n', { mode: 0o755 });
         const lab = spawnSync(python, [labPath, '--csv', '--max', '300', '--program', wrapper]);
         assert.equal(lab.status, 0, lab.stderr.toString());

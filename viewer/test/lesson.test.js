@@ -3,7 +3,7 @@
 // rules over http and from file://.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -19,23 +19,6 @@ support.findChromium();
 
 const wait = { timeout: 15000 };
 const run8 = support.dataRun('run-8.txt');
-
-let browser;
-let server;
-
-before(async () => {
-    server = await support.startServer();
-    browser = await support.launchChromium();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        await server.close();
-    }
-});
 
 // Counts, before the page's own scripts run, the audio contexts made, the
 // tones started and the tones cut off by a stop at once.
@@ -62,32 +45,14 @@ function recordSound() {
     };
 }
 
-// A page of the size of a class's laptop that records the errors it throws.
-async function openPage(url) {
-    const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-    const seen = { errors: [] };
-    page.on('pageerror', (error) => seen.errors.push(error.message));
-    await page.addInitScript(recordSound);
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.state === 'idle', null, wait);
-    return { page, seen };
-}
+// Pages of the size of a class's laptop, sound recorded.
+const session = support.browserSession(support.viewerDir, { viewport: { width: 1366, height: 768 }, initScript: recordSound, idle: true });
+const { openPage } = session;
+const { slideTo } = support;
 
 async function showRun(page, name, text) {
     await page.setInputFiles('#file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
-    const state = await page.waitForFunction(() => {
-        const s = document.body.dataset.state;
-        return s === 'ready' || s === 'error' ? s : null;
-    }, null, wait);
-    assert.equal(await state.jsonValue(), 'ready', await page.textContent('#message'));
-}
-
-// Moves the slider as a hand would.
-async function slideTo(page, stage) {
-    await page.$eval('#stage', (slider, k) => {
-        slider.value = String(k);
-        slider.dispatchEvent(new Event('input', { bubbles: true }));
-    }, stage);
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
 }
 
 // Keys go to the page, not to the control last used.
@@ -134,7 +99,7 @@ function compareModel(incoming) {
 }
 
 test('the code panel shows bubbleSort\'s loops as main.cpp has them', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     const shown = await page.$$eval('#code [data-line]', (lines) => lines.map((l) => ({ line: Number(l.dataset.line), text: l.textContent })));
     assert.deepEqual(shown, mainLoop());
@@ -143,7 +108,7 @@ test('the code panel shows bubbleSort\'s loops as main.cpp has them', async () =
 });
 
 test('compare steps of N = 8: the lines marked and the pass\'s variables at every stage, exchanged or not', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     await page.selectOption('#report', 'random');
     await page.selectOption('#steps', 'compares');
@@ -167,7 +132,7 @@ test('compare steps of N = 8: the lines marked and the pass\'s variables at ever
 test('pass steps mark the outer for and the trace line, with i and the counts after the pass', async () => {
     const loop = mainLoop();
     const passLines = [loop[0].text.trim(), loop.find((l) => l.text.includes('traceLine(')).text.trim()];
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     await page.selectOption('#report', 'worst');
     assert.deepEqual(await codeState(page), { running: [], vars: vars(null, null, null, null, 0, 0) });
@@ -195,7 +160,7 @@ test('a run of another sort: the plain loop, and beside the changed line what th
         ['both', [[outer, /stops after the first pass/], [inner, /j < N-1-i/]]],
         ['plain', []],
     ];
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     for (const [sort, notes] of cases) {
         await showRun(page, sort + '.txt', sort === 'plain' ? run8 : support.remakeRun(run8, sort));
         assert.equal(await page.getAttribute('#optimised', 'data-sort'), sort);
@@ -235,7 +200,7 @@ async function labelBoxes(page) {
 }
 
 test('labels at N = 8: values and place numbers on, j and j + 1 under the pair, the colours in words', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     await page.selectOption('#report', 'random');
     await slideTo(page, 2); // after pass 1
@@ -258,7 +223,7 @@ test('labels at N = 8: values and place numbers on, j and j + 1 under the pair, 
 });
 
 test('labels at N = 500 in a 1366 px window: none, and the pair\'s names either side of it', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-500.txt', support.runProgram(500).text);
     let boxes = await labelBoxes(page);
     assert.equal(boxes.labels, null);
@@ -302,7 +267,7 @@ async function playToEnd(page) {
 }
 
 test('sound: off by default; on, a tone per stage shown and a second for an exchange; off, silent at once', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     await page.selectOption('#report', 'random');
     assert.equal(await page.isChecked('#sound'), false);
@@ -353,24 +318,6 @@ test('sound: off by default; on, a tone per stage shown and a second for an exch
 const axeSource = require('axe-core').source;
 const WCAG2_A_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 
-// The page's files and a stand-in program.js whose worker prints run-8 as
-// the program would, so that the form shows and a run is made in the page.
-function siteWithFixedRun(dir) {
-    for (const name of fs.readdirSync(support.viewerDir)) {
-        if (/\.(html|css|js)$/.test(name)) {
-            fs.copyFileSync(path.join(support.viewerDir, name), path.join(dir, name));
-        }
-    }
-    const workerSource = 'self.onmessage = () => {\n' +
-        '    self.postMessage({ type: "stdout", bytes: new TextEncoder().encode(' + JSON.stringify(run8) + ') });\n' +
-        '    self.postMessage({ type: "exit", status: 0 });\n' +
-        '};\n';
-    // The smallest module there is: its header alone.
-    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
-    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' +
-        JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
-}
-
 // axe-core's WCAG 2 A and AA rules over the page as it is: each violation's
 // rule and the elements it found. The page's policy lets no script in but
 // its own, so axe comes through the debugging protocol.
@@ -386,7 +333,9 @@ test('axe-core finds no WCAG 2 A or AA violation before and after a run, over ht
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lesson-test-'));
     const site = await support.startServer(dir);
     try {
-        siteWithFixedRun(dir);
+        // Its worker prints run-8 as the program would, so that the form
+        // shows and a run is made in the page.
+        support.siteWithStandIn(support.viewerDir, dir, { text: run8 });
         const origins = [['http', site.url + 'index.html'], ['file', pathToFileURL(path.join(dir, 'index.html')).href]];
         for (const [origin, url] of origins) {
             await t.test(origin, async () => {

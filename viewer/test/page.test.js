@@ -21,8 +21,9 @@ support.findChromium();
 const outputDir = path.join(support.viewerDir, 'test-output');
 const wait = { timeout: 15000 };
 
-let browser;
-let server;
+const session = support.browserSession(support.viewerDir, { idle: true });
+const { openPage } = session;
+const { loaded, slideTo } = support;
 let workDir;
 // Fixed runs, so that every test sees the same random report. In run-8 the
 // random report's pass 4 is the first without exchange.
@@ -34,43 +35,13 @@ const run8Path = path.join(__dirname, 'data', 'run-8.txt');
 before(async () => {
     fs.mkdirSync(outputDir, { recursive: true });
     workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'viewer-test-'));
-    server = await support.startServer();
-    browser = await support.launchChromium();
 });
 
 after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        await server.close();
-    }
     if (workDir) {
         fs.rmSync(workDir, { recursive: true, force: true });
     }
 });
-
-// A page that records every request it makes, those that fail, and every
-// error it throws.
-async function openPage(url) {
-    const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    const seen = { requests: [], failed: [], errors: [] };
-    page.on('request', (request) => seen.requests.push(request.url()));
-    page.on('response', (response) => response.status() >= 400 && seen.failed.push(response.url()));
-    page.on('pageerror', (error) => seen.errors.push(error.message));
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.state === 'idle', null, wait);
-    return { page, seen };
-}
-
-// Waits for a load to end, in success or not, and returns how it ended.
-async function loaded(page) {
-    const handle = await page.waitForFunction(() => {
-        const s = document.body.dataset.state;
-        return s === 'ready' || s === 'error' ? s : null;
-    }, null, wait);
-    return handle.jsonValue();
-}
 
 async function chart(page) {
     return page.$eval('#chart', (c) => ({ stage: c.dataset.stage, values: c.dataset.values }));
@@ -93,16 +64,8 @@ async function compareHooks(page) {
     });
 }
 
-// Moves the slider as a hand would.
-async function slideTo(page, stage) {
-    await page.$eval('#stage', (slider, k) => {
-        slider.value = String(k);
-        slider.dispatchEvent(new Event('input', { bubbles: true }));
-    }, stage);
-}
-
 async function openRun(path8or16) {
-    const opened = await openPage(server.url);
+    const opened = await openPage(session.server.url);
     await opened.page.setInputFiles('#file', path8or16);
     assert.equal(await loaded(opened.page), 'ready', await opened.page.textContent('#message'));
     return opened;
@@ -144,7 +107,7 @@ async function chartColours(page) {
 }
 
 test('a run of N = 16 through #file: pass 5 of the random report, bars, counts and text', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     // Without the program, replaying a saved run is all the page does.
     assert.equal(await page.textContent('header p:visible'),
         'Watch a bubble sort put a list in order: open a run saved from the program, then step through its passes.');
@@ -187,17 +150,17 @@ test('a run of N = 16 through #file: pass 5 of the random report, bars, counts a
 
     await page.screenshot({ path: path.join(outputDir, 'random-pass-5.png') });
     assert.deepEqual(seen.errors, []);
-    assert.deepEqual(seen.requests.filter((u) => !u.startsWith(server.url)), []);
+    assert.deepEqual(seen.requests.filter((u) => !u.startsWith(session.server.url)), []);
     // The replay-only page's probe for program.js is the one request that
     // finds nothing, by design. The icon is inline, so that a browser that
     // shows one asks for no favicon file (headless Chromium asks for none).
-    assert.deepEqual(seen.failed, [server.url + 'program.js']);
+    assert.deepEqual(seen.failed, [session.server.url + 'program.js']);
     assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
     await page.close();
 });
 
 test('keys step and play; play runs on to the sorted list and stops there', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await page.setInputFiles('#file', run16Path);
     assert.equal(await loaded(page), 'ready');
     await page.click('h1'); // keys go to the page, not to a control
@@ -240,7 +203,7 @@ test('a run that does not fit, or stops early, or is too large: the message in #
         { name: 'cut short', file: 'cut.txt', text: run16.slice(0, cutAt), state: 'ready', reports: ['worst', 'random'], stages: 6 },
         { name: 'N = 3001', file: 'big.txt', text: await support.runProgramHead(3001, 3000), state: 'error' },
     ];
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     for (const c of cases) {
         await t.test(c.name, async () => {
             const result = parseRun(c.text);
@@ -419,7 +382,7 @@ test('what the optimised sorts would make, for each report, and where the early 
 });
 
 test('a run of an optimised sort is shown as that sort', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     const text = support.remakeRun(run8, 'both');
     await page.setInputFiles('#file', { name: 'both.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
     assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
@@ -444,7 +407,7 @@ test('a run of an optimised sort is shown as that sort', async () => {
 });
 
 test('a pasted run whose lines lost their trailing blanks loads', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     await page.fill('#paste', run8.replace(/ +$/gm, ''));
     await page.click('#paste-load');
     assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
@@ -485,7 +448,7 @@ test('space plays and pauses on a focused button without clicking it; the slider
 });
 
 test('the settled band where places outnumber pixel columns starts at the first column wholly settled', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     // 250 places on 100 columns: place 101 on is settled, and column 40
     // holds places 100 to 102, one of them not settled.
     const band = await page.evaluate(() => {
@@ -508,7 +471,7 @@ test('the settled band where places outnumber pixel columns starts at the first 
 });
 
 test('a run pushed in pieces through bubblesortViewer is read as a file is; a stopped one shows its complete passes', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     const pushed = await page.evaluate((text) => {
         const viewer = globalThis.bubblesortViewer;
         viewer.beginStream('The pushed run');
@@ -582,7 +545,7 @@ function labVerdict(name) {
 test('each learner\'s copy: the growth lab and the page give the same verdict', async (t) => {
     assert.deepEqual(support.copyNames().filter((name) => !(name in COPY_SORTS)).sort(),
         ['compare-on-exchange', 'loses', 'no-swap-count', 'quiet-unprinted', 'unsorted']);
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     for (const name of support.copyNames()) {
         await t.test(name, async () => {
             const lab = labVerdict(name);
@@ -624,7 +587,7 @@ test('each learner\'s copy: the growth lab and the page give the same verdict', 
 // but the plain one, held against the tests' own model of that sort: the
 // list, the pair, the exchange, the counts and the settled part.
 test('compare steps of each sort the page replays: lists, pairs, counts and the settled part', async (t) => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     for (const sort of ['shrinking', 'equal', 'from-back', 'until-quiet']) {
         await t.test(sort, async () => {
             await page.setInputFiles('#file', { name: sort + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.remakeRun(run8, sort)) });
@@ -676,7 +639,7 @@ test('compare steps of each sort the page replays: lists, pairs, counts and the 
 });
 
 test('a run of no sort the page knows: shown as printed, no settled part but the sorted list, no compare steps', async () => {
-    const { page, seen } = await openPage(server.url);
+    const { page, seen } = await openPage(session.server.url);
     const text = support.runCopy('cocktail', 8);
     await page.setInputFiles('#file', { name: 'cocktail.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
     assert.equal(await loaded(page), 'ready', await page.textContent('#message'));

@@ -3,7 +3,7 @@
 // from disk, against the same WebAssembly build under node (BUBBLESORT_WASM).
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -14,67 +14,22 @@ const { pathToFileURL } = require('node:url');
 const support = require('./support.js');
 
 const wasmDir = path.resolve(__dirname, '..', '..', 'wasm');
-const runNode = path.join(wasmDir, 'run-node.js');
 const wait = { timeout: 60000 };
 
-function requiredPath(name, example) {
-    const value = process.env[name];
-    if (!value) {
-        throw new Error(name + ' is not set: point it at ' + example);
-    }
-    const resolved = path.resolve(value);
-    if (!fs.existsSync(resolved)) {
-        throw new Error(name + '=' + value + ' does not exist');
-    }
-    return resolved;
-}
-
 // Fails the whole file at once, with the reason, when one is missing.
-const siteDir = requiredPath('BUBBLESORT_SITE', 'the site of the wasm build, e.g. build/wasm/site');
-const wasmProgram = requiredPath('BUBBLESORT_WASM', 'the wasm build, e.g. build/wasm/bubblesort.js');
+const siteDir = support.wasmSiteDir();
+support.wasmProgramPath();
 support.findChromium();
 
 // The same run under node: the bytes the page must have.
 function nodeRun(input, clock) {
-    const result = spawnSync(process.execPath, [runNode, wasmProgram, '--clock', String(clock)], {
-        input,
-        maxBuffer: 1 << 30,
-    });
-    assert.equal(result.status, 0, result.stderr.toString());
-    return result.stdout;
+    const run = support.runWasm(input, clock);
+    assert.equal(run.status, 0, run.stderr);
+    return run.bytes;
 }
 
-let browser;
-let server;
-
-before(async () => {
-    server = await support.startServer(siteDir);
-    browser = await support.launchChromium();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        await server.close();
-    }
-});
-
-const origins = {
-    http: () => server.url + 'index.html',
-    file: () => pathToFileURL(path.join(siteDir, 'index.html')).href,
-};
-
-// A page that records every request it makes and every error it throws.
-async function openPage(url) {
-    const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    const seen = { requests: [], errors: [] };
-    page.on('request', (request) => seen.requests.push(request.url()));
-    page.on('pageerror', (error) => seen.errors.push(error.message));
-    await page.goto(url);
-    return { page, seen };
-}
+const session = support.browserSession(siteDir);
+const { origins, openPage } = session;
 
 // Waits until the run has ended and the viewer is done with it.
 async function runEnded(page) {
@@ -326,9 +281,8 @@ function visible(tag) {
 }
 
 test('a class\'s laptop, 1366 × 768: one progress bar and one Stop during a run of N = 3000, then the whole chart in view', async () => {
-    const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+    const { page } = await openPage(origins.http(), { viewport: { width: 1366, height: 768 } });
     try {
-        await page.goto(origins.http());
         await page.fill('#run-n', '3000');
         await page.fill('#run-clock', clock);
         const during = page.evaluate((visibleSource) => new Promise((resolve) => {
@@ -419,12 +373,8 @@ test('the run page for a class: what to do first, the clock value in words, a sa
 // program does on a write error.
 const STDERR_LINE = 'bubblesort: write error: No space left on device\n';
 
-function siteWithStandIn(dir, pieces) {
-    for (const name of fs.readdirSync(siteDir)) {
-        if (name !== 'program.js') {
-            fs.copyFileSync(path.join(siteDir, name), path.join(dir, name));
-        }
-    }
+function siteWithStandInGlue(dir, pieces) {
+    support.copyPage(siteDir, dir);
     const glue = path.join(dir, 'stand-in-glue.js');
     fs.writeFileSync(glue, 'var createBubblesort = (module) => Promise.resolve({\n' +
         '    callMain() {\n' +
@@ -494,7 +444,7 @@ test('a program that writes a little at a time: each piece shown as it comes, th
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runs-test-'));
     try {
         const text = nodeRun('8\n', clock).toString('utf8');
-        siteWithStandIn(dir, piecesOfRun(text));
+        siteWithStandInGlue(dir, piecesOfRun(text));
         const { page, seen } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
         try {
             await page.evaluate(watchRun);

@@ -1,12 +1,15 @@
-// What the tests share: the program under test, Chromium, a static server.
+// What the tests share: the program under test, its WebAssembly build,
+// Chromium, a static server.
 'use strict';
 
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 
 const viewerDir = path.resolve(__dirname, '..');
+const runNodePath = path.resolve(viewerDir, '..', 'wasm', 'run-node.js');
 
 function programPath() {
     const program = process.env.BUBBLESORT;
@@ -80,6 +83,40 @@ function traceLine(text, title, pass) {
     const values = list.split(', ').filter((v) => v !== '').map(Number);
     const [compares, swaps] = counts.split(', swaps = ').map(Number);
     return { values, compares, swaps };
+}
+
+function requiredPath(name, example) {
+    const value = process.env[name];
+    if (!value) {
+        throw new Error(name + ' is not set: point it at ' + example);
+    }
+    const resolved = path.resolve(value);
+    if (!fs.existsSync(resolved)) {
+        throw new Error(name + '=' + value + ' does not exist');
+    }
+    return resolved;
+}
+
+// The WebAssembly build: its program for node, and the site it makes.
+function wasmProgramPath() {
+    return requiredPath('BUBBLESORT_WASM', 'the WebAssembly build, e.g. build/wasm/bubblesort.js');
+}
+
+function wasmSiteDir() {
+    return requiredPath('BUBBLESORT_SITE', 'the site of the WebAssembly build, e.g. build/wasm/site');
+}
+
+// A whole run of the WebAssembly build under node (wasm/run-node.js),
+// `input` being all of standard input: its output as bytes and as text.
+function runWasm(input, clock) {
+    const result = spawnSync(process.execPath, [runNodePath, wasmProgramPath(), '--clock', String(clock)], {
+        input,
+        maxBuffer: 1 << 30,
+    });
+    if (result.error) {
+        throw result.error;
+    }
+    return { bytes: result.stdout, text: result.stdout.toString('utf8'), status: result.status, stderr: result.stderr.toString('utf8') };
 }
 
 // The learner's copies of the program the build makes (tests/copies), in
@@ -292,6 +329,98 @@ function startServer(root = viewerDir) {
     });
 }
 
+// Chromium and a static server of the folder `root` for the tests of one
+// file, started before its first test and closed after its last. Its pages
+// open with `options` (see openPage), which a page may override.
+function browserSession(root = viewerDir, options = {}) {
+    const { before, after } = require('node:test');
+    const session = {
+        browser: null,
+        server: null,
+        // The folder's index.html over http and from disk.
+        origins: {
+            http: () => session.server.url + 'index.html',
+            file: () => pathToFileURL(path.join(root, 'index.html')).href,
+        },
+        // A page of `viewport` (1200 x 900 unless given) that records every
+        // request it makes, those that fail, and every error it throws;
+        // `initScript` runs before the page's own scripts, and with `idle` the
+        // page is handed over once the viewer is idle.
+        openPage: async (url, overrides = {}) => {
+            const { viewport = { width: 1200, height: 900 }, initScript, idle = false } = { ...options, ...overrides };
+            const page = await session.browser.newPage({ viewport });
+            const seen = { requests: [], failed: [], errors: [] };
+            page.on('request', (request) => seen.requests.push(request.url()));
+            page.on('response', (response) => response.status() >= 400 && seen.failed.push(response.url()));
+            page.on('pageerror', (error) => seen.errors.push(error.message));
+            if (initScript) {
+                await page.addInitScript(initScript);
+            }
+            await page.goto(url);
+            if (idle) {
+                await page.waitForFunction(() => document.body.dataset.state === 'idle', null, viewerWait);
+            }
+            return { page, seen };
+        },
+    };
+    before(async () => {
+        session.server = await startServer(root);
+        session.browser = await launchChromium();
+    });
+    after(async () => {
+        if (session.browser) {
+            await session.browser.close();
+        }
+        if (session.server) {
+            await session.server.close();
+        }
+    });
+    return session;
+}
+
+// How long the viewer may take to start or to read a small run.
+const viewerWait = { timeout: 15000 };
+
+// Waits for a load to end, in success or not, and returns how it ended.
+async function loaded(page) {
+    const handle = await page.waitForFunction(() => {
+        const s = document.body.dataset.state;
+        return s === 'ready' || s === 'error' ? s : null;
+    }, null, viewerWait);
+    return handle.jsonValue();
+}
+
+// Moves the slider as a hand would.
+async function slideTo(page, stage) {
+    await page.$eval('#stage', (slider, k) => {
+        slider.value = String(k);
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }, stage);
+}
+
+// A copy of the page's files (.html, .css, .js) of the folder `from` in
+// `dir`, for a test to change.
+function copyPage(from, dir) {
+    for (const name of fs.readdirSync(from)) {
+        if (/\.(html|css|js)$/.test(name)) {
+            fs.copyFileSync(path.join(from, name), path.join(dir, name));
+        }
+    }
+}
+
+// A copy of the page of `from` in `dir` whose worker, in place of the
+// program, writes `text` on standard output and `error`, if any, on standard
+// error, then ends with `status`.
+function siteWithStandIn(from, dir, { text, error, status = 0 }) {
+    copyPage(from, dir);
+    const post = (type, bytes) => '    self.postMessage({ type: "' + type + '", bytes: new TextEncoder().encode(' + JSON.stringify(bytes) + ') });\n';
+    const workerSource = 'self.onmessage = () => {\n' + post('stdout', text) + (error ? post('stderr', error) : '') +
+        '    self.postMessage({ type: "exit", status: ' + status + ' });\n};\n';
+    // The smallest module there is: its header alone.
+    const wasmBase64 = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]).toString('base64');
+    fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' + JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
+}
+
 module.exports = {
     viewerDir,
     programPath,
@@ -311,7 +440,17 @@ module.exports = {
     incomingList,
     listLine,
     QUESTIONS,
+    runNodePath,
+    wasmProgramPath,
+    wasmSiteDir,
+    runWasm,
     findChromium,
     launchChromium,
     startServer,
+    browserSession,
+    viewerWait,
+    loaded,
+    slideTo,
+    copyPage,
+    siteWithStandIn,
 };

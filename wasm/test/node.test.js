@@ -6,32 +6,10 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
-const path = require('node:path');
 
 const support = require('../../viewer/test/support.js');
 
-const runNode = path.join(__dirname, '..', 'run-node.js');
-const { QUESTIONS, incomingList } = support;
-
-function wasmProgram() {
-    const program = process.env.BUBBLESORT_WASM;
-    if (!program) {
-        throw new Error('BUBBLESORT_WASM is not set: point it at the WebAssembly build, e.g. build/wasm/bubblesort.js');
-    }
-    return path.resolve(program);
-}
-
-// A whole run of the WebAssembly build, `input` being all of standard input.
-function runWasm(input, clock) {
-    const result = spawnSync(process.execPath, [runNode, wasmProgram(), '--clock', String(clock)], {
-        input,
-        maxBuffer: 1 << 30,
-    });
-    if (result.error) {
-        throw result.error;
-    }
-    return { text: result.stdout.toString('utf8'), status: result.status, stderr: result.stderr.toString('utf8') };
-}
+const { QUESTIONS, incomingList, runWasm } = support;
 
 // The banner and the reference block: everything before the first report.
 function head(text) {
@@ -101,7 +79,7 @@ for (const seconds of [0, 1700000000, 4294967295]) {
 
 test('a clock value outside 0 to 4294967295 is refused', () => {
     for (const text of ['-1', '4294967296', '1.5', 'now']) {
-        const result = spawnSync(process.execPath, [runNode, wasmProgram(), '--clock', text], { input: '4\n' });
+        const result = spawnSync(process.execPath, [support.runNodePath, support.wasmProgramPath(), '--clock', text], { input: '4\n' });
         assert.equal(result.status, 2, text);
         assert.match(result.stderr.toString(), /clock/);
     }
