@@ -12,8 +12,7 @@
 
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
-const support = require('../viewer/test/support.js');
+const { withSitePage, timeJob, median, range } = require('./measure-support.js');
 
 const labPath = path.resolve(__dirname, '..', 'tools', 'bubblesort-growth');
 
@@ -40,39 +39,14 @@ function parseArguments(args) {
 // One series: milliseconds to its last row and the longest gap between two
 // frames from the click to then.
 function timeSeries(page, max) {
-    return page.evaluate((largest) => new Promise((resolve, reject) => {
-        const view = document.getElementById('growth');
-        document.getElementById('growth-max').value = largest;
-        document.getElementById('growth-clock').value = '1700000000';
-        let last = 0;
-        let longestGap = 0;
-        let running = true;
-        const frame = (time) => {
-            if (last) {
-                longestGap = Math.max(longestGap, time - last);
-            }
-            last = time;
-            if (running) {
-                requestAnimationFrame(frame);
-            }
-        };
-        const start = performance.now();
-        const observer = new MutationObserver(() => {
-            const state = view.dataset.state;
-            if (state !== 'running') {
-                running = false;
-                observer.disconnect();
-                if (state !== 'done') {
-                    reject(new Error(document.getElementById('growth-message').textContent));
-                    return;
-                }
-                resolve({ ms: performance.now() - start, longestGap });
-            }
-        });
-        observer.observe(view, { attributes: true, attributeFilter: ['data-state'] });
-        requestAnimationFrame(frame);
-        document.getElementById('growth-start').click();
-    }), max);
+    return timeJob(page, {
+        fields: { 'growth-max': max, 'growth-clock': '1700000000' },
+        start: 'growth-start',
+        watched: 'growth',
+        done: 'done',
+        failed: ['error', 'refused', 'stopped'],
+        message: 'growth-message',
+    });
 }
 
 // The most memory the page's own JavaScript held while `job` ran: its heap
@@ -105,15 +79,6 @@ async function peakHeap(page, job) {
     }
 }
 
-function median(values) {
-    const sorted = values.slice().sort((a, b) => a - b);
-    return sorted[Math.floor(sorted.length / 2)];
-}
-
-function range(values, digits) {
-    return Math.min(...values).toFixed(digits) + ' to ' + Math.max(...values).toFixed(digits);
-}
-
 function timeLab(program, runs) {
     const times = [];
     for (let k = 0; k < runs; k++) {
@@ -129,10 +94,7 @@ function timeLab(program, runs) {
 
 async function main() {
     const options = parseArguments(process.argv.slice(2));
-    const browser = await support.launchChromium();
-    try {
-        const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-        await page.goto(pathToFileURL(path.join(options.site, 'index.html')).href);
+    await withSitePage(options.site, { width: 1366, height: 768 }, async (page) => {
         await page.click('#tab-growth');
         const runs = [];
         const peaks = [];
@@ -149,9 +111,7 @@ async function main() {
             '; ' + range(times, 0) + '), longest gap between frames ' + Math.max(...gaps).toFixed(0) + ' ms (median ' +
             median(gaps).toFixed(0) + '), page\'s memory at most ' + range(peaks, 1) + ' MB, ' + range(kept, 1) +
             ' MB after a collection');
-    } finally {
-        await browser.close();
-    }
+    });
     if (options.lab) {
         const times = timeLab(options.lab, options.runs);
         console.log('growth lab, default run (N = 1 to 2048): ' + median(times).toFixed(0) + ' ms (median of ' +

@@ -1,0 +1,72 @@
+// What the page's timings share: the site opened from disk in headless
+// Chromium, and a timer of one job the page starts on a click.
+'use strict';
+
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const support = require('../viewer/test/support.js');
+
+// Runs `measure(page)` on the site's page, opened from disk at `viewport`.
+async function withSitePage(site, viewport, measure) {
+    const browser = await support.launchChromium();
+    try {
+        const page = await browser.newPage({ viewport });
+        await page.goto(pathToFileURL(path.join(site, 'index.html')).href);
+        return await measure(page);
+    } finally {
+        await browser.close();
+    }
+}
+
+// Fills the `fields` (id -> value) and clicks `start`, then waits until the
+// data-state of `watched` (an id; the body where null) is `done`, or one of
+// `failed`, which rejects with the text of `message`. Resolves with the
+// milliseconds from the click and the longest gap between two frames
+// meanwhile.
+function timeJob(page, job) {
+    return page.evaluate(({ fields, start, watched, done, failed, message }) => new Promise((resolve, reject) => {
+        const view = watched === null ? document.body : document.getElementById(watched);
+        for (const [id, value] of Object.entries(fields)) {
+            document.getElementById(id).value = value;
+        }
+        let last = 0;
+        let longestGap = 0;
+        let running = true;
+        const frame = (time) => {
+            if (last) {
+                longestGap = Math.max(longestGap, time - last);
+            }
+            last = time;
+            if (running) {
+                requestAnimationFrame(frame);
+            }
+        };
+        const begun = performance.now();
+        const observer = new MutationObserver(() => {
+            const state = view.dataset.state;
+            if (state === done || failed.includes(state)) {
+                running = false;
+                observer.disconnect();
+                if (state !== done) {
+                    reject(new Error(document.getElementById(message).textContent));
+                    return;
+                }
+                resolve({ ms: performance.now() - begun, longestGap });
+            }
+        });
+        observer.observe(view, { attributes: true, attributeFilter: ['data-state'] });
+        requestAnimationFrame(frame);
+        document.getElementById(start).click();
+    }), job);
+}
+
+function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted[Math.floor(sorted.length / 2)];
+}
+
+function range(values, digits) {
+    return Math.min(...values).toFixed(digits) + ' to ' + Math.max(...values).toFixed(digits);
+}
+
+module.exports = { withSitePage, timeJob, median, range };
