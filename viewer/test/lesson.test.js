@@ -1,6 +1,6 @@
 // The page as a lesson, in headless Chromium on fixed runs: the code beside
-// the bars, the labels on the bars, the sound, and axe-core's accessibility
-// rules over http and from file://.
+// the bars, and both in view on a class's laptop, the labels on the bars,
+// the sound, and axe-core's accessibility rules over http and from file://.
 'use strict';
 
 const { test } = require('node:test');
@@ -329,23 +329,38 @@ async function violations(page) {
     }, WCAG2_A_AA);
 }
 
-test('axe-core finds no WCAG 2 A or AA violation before and after a run, over http and from file://', async (t) => {
+// A run made in the page over http: a copy of the page whose stand-in
+// program prints `text`, served while `use` runs with its address and folder.
+async function withStandIn(text, use) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lesson-test-'));
     const site = await support.startServer(dir);
     try {
-        // Its worker prints run-8 as the program would, so that the form
-        // shows and a run is made in the page.
-        support.siteWithStandIn(support.viewerDir, dir, { text: run8 });
-        const origins = [['http', site.url + 'index.html'], ['file', pathToFileURL(path.join(dir, 'index.html')).href]];
+        support.siteWithStandIn(support.viewerDir, dir, { text });
+        await use(site.url + 'index.html', dir);
+    } finally {
+        await site.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+async function makeRun(page, n) {
+    await page.fill('#run-n', n);
+    await page.fill('#run-clock', '0');
+    await page.click('#run-start');
+    await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+}
+
+test('axe-core finds no WCAG 2 A or AA violation before and after a run, over http and from file://', async (t) => {
+    // Its worker prints run-8 as the program would, so that the form shows
+    // and a run is made in the page.
+    await withStandIn(run8, async (httpUrl, dir) => {
+        const origins = [['http', httpUrl], ['file', pathToFileURL(path.join(dir, 'index.html')).href]];
         for (const [origin, url] of origins) {
             await t.test(origin, async () => {
                 const { page, seen } = await openPage(url);
                 assert.ok(await page.isVisible('#run'), 'the form for a run made in the page');
                 assert.deepEqual(await violations(page), [], 'before a run');
-                await page.fill('#run-n', '8');
-                await page.fill('#run-clock', '0');
-                await page.click('#run-start');
-                await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+                await makeRun(page, '8');
                 assert.deepEqual(await violations(page), [], 'after a run, pass steps');
                 await page.selectOption('#steps', 'compares');
                 await slideTo(page, 10);
@@ -354,8 +369,41 @@ test('axe-core finds no WCAG 2 A or AA violation before and after a run, over ht
                 await page.close();
             });
         }
-    } finally {
-        await site.close();
-        fs.rmSync(dir, { recursive: true, force: true });
+    });
+});
+
+// ---- Layout ----
+
+// The elements of each selector not wholly inside the window, as a student
+// sees it without scrolling, and the selectors that find none.
+function outOfView(selectors) {
+    const misfits = [];
+    for (const selector of selectors) {
+        const found = document.querySelectorAll(selector);
+        if (found.length === 0) {
+            misfits.push(selector + ': none');
+        }
+        for (const element of found) {
+            const box = element.getBoundingClientRect();
+            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
+                misfits.push(selector + ' ' + (element.dataset.line || element.dataset.var || '') + ' at ' + JSON.stringify(box));
+            }
+        }
+    }
+    return misfits;
+}
+
+test('a class\'s laptop, 1366 × 768, after a run of N = 8 and of N = 40: the whole chart and the code\'s lines and variables in view at once, the bars with their values', async (t) => {
+    for (const [n, text] of [['8', run8], ['40', support.runProgram(40).text]]) {
+        await t.test('N = ' + n, () => withStandIn(text, async (url) => {
+            const { page, seen } = await openPage(url);
+            await makeRun(page, n);
+            await page.selectOption('#steps', 'compares');
+            await slideTo(page, 10);
+            assert.deepEqual(await page.evaluate(outOfView, ['#chart', '#code [data-line]', '#code [data-var]']), []);
+            assert.equal(await page.getAttribute('#chart', 'data-labels'), 'values');
+            assert.deepEqual(seen.errors, []);
+            await page.close();
+        }));
     }
 });
