@@ -83,5 +83,5 @@
         return text.charAt(0).toUpperCase() + text.slice(1) + '.';
     }
 
-    Shared.publish('BarLabels', { SIZES, widestTexts, labelSize, placeWords, colourWords }, typeof module === 'object' ? module : null);
+    Shared.publish('BarLabels', { widestTexts, labelSize, placeWords, colourWords }, typeof module === 'object' ? module : null);
 })();

@@ -1,5 +1,5 @@
-// Draws one stage of a run as bars on a canvas. A classic script, for the same
-// reason as run-parser.js: pages opened from file:// run no module scripts.
+// Draws one stage of a run as bars on a canvas. A classic script (shared.js
+// says why), for the page alone: it gives the global Chart.
 (function (root) {
     'use strict';
 

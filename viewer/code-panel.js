@@ -166,5 +166,5 @@
         built.running.textContent = runningWords(stage, lines);
     }
 
-    Shared.publish('CodePanel', { VARIABLES, runningRoles, variables, runningWords, sortNotes, show }, typeof module === 'object' ? module : null);
+    Shared.publish('CodePanel', { VARIABLES, runningRoles, variables, sortNotes, show }, typeof module === 'object' ? module : null);
 })();

@@ -19,11 +19,7 @@
     const DEFAULT_MAX = 1024;
     const FIT_FROM = 16;
 
-    const REPORTS = [
-        { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
-        { key: 'random', title: 'Random Case:', phrase: 'random-case' },
-        { key: 'best', title: 'Best Case:', phrase: 'best-case' },
-    ];
+    const { REPORTS } = Shared;
     const KINDS = ['compares', 'swaps'];
     // The six counts in the lab's order, keyed as the page's data-fit names;
     // `name` is the lab's.
@@ -630,7 +626,6 @@
         LARGEST_MAX,
         DEFAULT_MAX,
         FIT_FROM,
-        REPORTS,
         KINDS,
         COUNTS,
         SECONDS,
@@ -647,7 +642,6 @@
         figures,
         figureTexts,
         notes,
-        growthOf,
         verdict,
     }, typeof module === 'object' ? module : null);
 })();

@@ -293,7 +293,7 @@
         const n = row.n;
         const tr = document.createElement('tr');
         tr.dataset.n = String(n);
-        const triple = (kind) => Figures.REPORTS.map((report) => row[report.key + '-' + kind]);
+        const triple = (kind) => globalThis.Shared.REPORTS.map((report) => row[report.key + '-' + kind]);
         tr.dataset.compares = triple('compares').join(',');
         tr.dataset.swaps = triple('swaps').join(',');
         const head = document.createElement('th');
@@ -409,7 +409,7 @@
             legend.textContent = 'What behavior in terms of N does your # of ' + kind + ' imply????';
             group.append(legend);
             for (const count of Figures.COUNTS.filter((c) => c.kind === kind)) {
-                const report = Figures.REPORTS.find((r) => r.key === count.report);
+                const report = globalThis.Shared.REPORTS.find((r) => r.key === count.report);
                 const label = document.createElement('label');
                 label.textContent = report.title + ' ';
                 const select = document.createElement('select');
@@ -590,7 +590,7 @@
 
     function drawLegend(unshown) {
         const items = Figures.COUNTS.map((count) => {
-            const phrase = Figures.REPORTS.find((r) => r.key === count.report).phrase;
+            const phrase = globalThis.Shared.REPORTS.find((r) => r.key === count.report).phrase;
             const line = count.kind === 'compares' ? 'solid line, filled ' : 'dashed line, open ';
             const zero = unshown.includes(count) ? ': 0 for every N, not drawn' : '';
             const li = legendItem(countStyle(count), phrase + ' ' + count.kind + ' (' + line + STYLE[count.report].marker + ')' + zero);

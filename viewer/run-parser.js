@@ -7,7 +7,7 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
     const Sorts = globalThis.Sorts || require('./sorts.js');
-    const { plural } = Shared;
+    const { plural, REPORTS } = Shared;
 
     // The largest N this viewer shows: its stages take (N+1)·N values for each
     // report, 36 MB apiece at N = 3000, and the file is already 152 MB.
@@ -15,12 +15,6 @@
     // The largest N the program sorts; above it the run ends after the
     // reference block.
     const PROGRAM_MAX_N = 10000000;
-
-    const REPORTS = [
-        { key: 'worst', title: 'worst Case:' },
-        { key: 'random', title: 'Random Case:' },
-        { key: 'best', title: 'Best Case:' },
-    ];
 
     const BANNER = 'Bubble Sort Optimizations';
     const PROMPT = 'N? ';

@@ -19,6 +19,15 @@
         return api;
     }
 
+    // The program's three reports in the order it prints them: `key` names
+    // one in the page's hooks, `title` is its first line, `phrase` the words
+    // for its case in the notes.
+    const REPORTS = [
+        { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
+        { key: 'random', title: 'Random Case:', phrase: 'random-case' },
+        { key: 'best', title: 'Best Case:', phrase: 'best-case' },
+    ];
+
     // "1 pass", "2 passes": `words` where adding an s is not enough.
     function plural(count, word, words) {
         return count + ' ' + (count === 1 ? word : words || word + 's');
@@ -64,6 +73,6 @@
             host === '0.0.0.0' || host === '[::1]' || host === '[::]';
     }
 
-    publish('Shared', { publish, plural, yieldToPage, LARGEST_CLOCK, CLOCK_RULE, parseClock, localOnly },
+    publish('Shared', { publish, REPORTS, plural, yieldToPage, CLOCK_RULE, parseClock, localOnly },
         typeof module === 'object' ? module : null);
 })();

@@ -304,8 +304,6 @@
     }
 
     Shared.publish('Sorts', {
-        SORTS,
-        ORDER,
         about,
         replayPass,
         pairAt,
