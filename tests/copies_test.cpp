@@ -19,6 +19,13 @@ namespace {
 
 enum class Order { Forward, Backward, EvenThenOdd, ForwardThenBackward };
 
+// How the copy exchanges a pair it found out of order.
+enum class Exchange {
+    Swap,
+    LosesTheLarger,   // a[j] = a[j + 1]; a[j + 1] = a[j];
+    LosesTheSmaller,  // a[j + 1] = a[j]; a[j] = a[j + 1]; (its text grows where digits cross)
+};
+
 enum class Exit {
     None,              // N-1 passes
     AfterQuietPass,    // leaves after the trace line of a pass without exchange
@@ -34,7 +41,7 @@ struct Copy {
     Exit exit = Exit::None;
     bool exchangesEqual = false;
     bool countsSwaps = true;
-    bool losesAValue = false;
+    Exchange exchange = Exchange::Swap;
     bool countsOnlyExchanges = false;
 };
 
@@ -118,8 +125,8 @@ private:
         }
         if (exchange) {
             swaps += copy.countsSwaps ? 1 : 0;
-            a[left] = rightValue;
-            a[right] = copy.losesAValue ? rightValue : leftValue;
+            a[left] = copy.exchange == Exchange::LosesTheSmaller ? leftValue : rightValue;
+            a[right] = copy.exchange == Exchange::LosesTheLarger ? rightValue : leftValue;
         }
         lastExchanged = exchange;
         return exchange;
@@ -228,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Copy{.name = "cocktail", .order = Order::ForwardThenBackward},
                     Copy{.name = "equal", .exchangesEqual = true},
                     Copy{.name = "no-swap-count", .countsSwaps = false},
-                    Copy{.name = "loses", .losesAValue = true},
+                    Copy{.name = "loses", .exchange = Exchange::LosesTheLarger},
+                    Copy{.name = "loses-smaller", .exchange = Exchange::LosesTheSmaller},
                     Copy{.name = "unsorted", .exit = Exit::OnLastCompare},
                     Copy{.name = "quiet-unprinted", .exit = Exit::BeforeQuietTrace},
                     Copy{.name = "compare-on-exchange", .countsOnlyExchanges = true}),

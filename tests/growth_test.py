@@ -336,6 +336,9 @@ class Copies(unittest.TestCase):
                              "than the 1 pairs in the wrong order in its incoming list"),
         "loses": (2, "the \"worst Case:\" report's sorted list does not hold the incoming "
                      "values: the incoming list has 2 once, the sorted list not at all"),
+        "loses-smaller": (2, "the \"worst Case:\" report's sorted list does not hold the "
+                             "incoming values: the incoming list has 1 once, the sorted list not "
+                             "at all"),
         "unsorted": (4, "the \"worst Case:\" report's sorted list is out of order at places 1 "
                         "and 2 of 4 (counting from 1): 2 before 1"),
         "quiet-unprinted": (4, "the \"Random Case:\" report has \"Number of compares = 6\" "

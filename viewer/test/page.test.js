@@ -544,7 +544,7 @@ function labVerdict(name) {
 
 test('each learner\'s copy: the growth lab and the page give the same verdict', async (t) => {
     assert.deepEqual(support.copyNames().filter((name) => !(name in COPY_SORTS)).sort(),
-        ['compare-on-exchange', 'loses', 'no-swap-count', 'quiet-unprinted', 'unsorted']);
+        ['compare-on-exchange', 'loses', 'loses-smaller', 'no-swap-count', 'quiet-unprinted', 'unsorted']);
     const { page, seen } = await openPage(session.server.url);
     for (const name of support.copyNames()) {
         await t.test(name, async () => {

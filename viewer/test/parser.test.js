@@ -419,7 +419,7 @@ test('runs of each sort the page knows are read as that sort', async (t) => {
 const COPY_SORTS = {
     plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', 'from-back': 'from-back', 'until-quiet': 'until-quiet',
     'even-odd': 'other', cocktail: 'other', equal: 'equal',
-    'no-swap-count': { refusal: 'swaps-below-pairs' }, loses: { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
+    'no-swap-count': { refusal: 'swaps-below-pairs' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
     'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
 };
 
