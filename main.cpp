@@ -121,8 +121,6 @@ class Piece {
 public:
     // Implicit, so that a line reads as the list of its pieces.
     // cppcheck-suppress noExplicitConstructor
-    Piece(std::string_view piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
-    // cppcheck-suppress noExplicitConstructor
     Piece(const char* piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
     // cppcheck-suppress noExplicitConstructor
     Piece(const std::string& piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
