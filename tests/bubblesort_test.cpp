@@ -451,20 +451,17 @@ TEST(Program, RandomCaseComesFromTheGenerator) {
 // The generator is seeded with the clock: the same second gives the same
 // random case, another second another one.
 TEST(Program, RandomCaseFollowsTheClock) {
-#ifdef BUBBLESORT_SANITIZED
-    GTEST_SKIP() << "libfaketime hangs the sanitizer build";
-#endif
     const auto randomCaseAt = [](const std::string& clock) {
         RunOptions options;
-        options.fakeClock = clock;
+        options.fixedClock = clock;
         const ProgramRun run = runProgram("300", options);
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         return incomingList(splitReports(run.out).random);
     };
-    const Values first = randomCaseAt("2026-01-01 00:00:00");
+    const Values first = randomCaseAt("1767225600");
     ASSERT_EQ(first.size(), 300U);
-    EXPECT_EQ(randomCaseAt("2026-01-01 00:00:00"), first);
-    EXPECT_NE(randomCaseAt("2026-01-01 00:00:01"), first);
+    EXPECT_EQ(randomCaseAt("1767225600"), first);
+    EXPECT_NE(randomCaseAt("1767225601"), first);
 }
 
 // Reads the terminal until `text` shows (with no text, until the program has

@@ -36,7 +36,8 @@ COPIES = None
 # Where the programs run with a fixed clock are made, and the clock: every run of a program,
 # and of every program, then sorts the same random list.
 FIXED_DIR = None
-FIXED_TIME = "2026-01-01 00:00:00"
+FIXED_CLOCK = None  # the library, preloaded, that stops the program's clock
+FIXED_TIME = "1767225600"  # 2026-01-01 00:00:00 UTC
 # Only a guard against a hung tool; no test asserts on how long anything takes.
 HANG_GUARD = 30
 CSV_HEADER = ("N,compares,worst_swaps,random_swaps,best_swaps,seconds,random_compares,"
@@ -175,18 +176,11 @@ def fixed(program):
     """A program that runs `program` with the clock fixed at FIXED_TIME."""
     path = os.path.join(FIXED_DIR, os.path.basename(program))
     if not os.path.exists(path):
-        # faketime's own library, preloaded by hand: faketime itself runs the program as a
-        # child, which outlives it when the lab stops a run. A sanitized program would refuse
-        # a library loaded ahead of the sanitizer's.
-        if shutil.which("faketime") is None:
-            raise AssertionError("these tests fix the random list with faketime: install the "
-                                 "package faketime")
-        preload = subprocess.run(["faketime", "-f", FIXED_TIME, "printenv", "LD_PRELOAD"],
-                                 capture_output=True, text=True, check=True).stdout.strip()
+        # A sanitized program would refuse a library loaded ahead of the sanitizer's.
         with open(path, "w", encoding="utf-8") as script:
             script.write("#!/bin/sh\n"
-                         f"export LD_PRELOAD={shlex.quote(preload)} "
-                         f"FAKETIME={shlex.quote(FIXED_TIME)}\n"
+                         f"export LD_PRELOAD={shlex.quote(FIXED_CLOCK)} "
+                         f"BUBBLESORT_CLOCK={FIXED_TIME}\n"
                          'export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}'
                          'verify_asan_link_order=0"\n'
                          f'exec {shlex.quote(program)} "$@"\n')
@@ -1049,16 +1043,19 @@ class Plot(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, TOOL, COPIES, FIXED_DIR
+    global PROGRAM, TOOL, COPIES, FIXED_DIR, FIXED_CLOCK
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the bubblesort to measure")
     parser.add_argument("--tool", required=True, help="tools/bubblesort-growth")
     parser.add_argument("--copies", required=True, metavar="DIR",
                         help="the learner's copies of the program the build makes")
+    parser.add_argument("--fixed-clock", required=True, metavar="LIBRARY",
+                        help="the library that stops the clock of a program it is preloaded in")
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     TOOL = os.path.abspath(options.tool)
     COPIES = os.path.abspath(options.copies)
+    FIXED_CLOCK = os.path.abspath(options.fixed_clock)
     FIXED_DIR = tempfile.mkdtemp(prefix="growth-fixed-")
     atexit.register(shutil.rmtree, FIXED_DIR)
     become_subreaper()

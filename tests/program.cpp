@@ -17,6 +17,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,29 @@ private:
     pid_t pid_;
 };
 
+// The harness's environment with `added` ("NAME=value") in place of any
+// variable of the same name.
+std::vector<char*> environmentWith(std::vector<std::string>& added) {
+    const auto nameOf = [](std::string_view variable) {
+        return variable.substr(0, variable.find('='));
+    };
+    std::size_t inherited = 0;
+    while (environ[inherited] != nullptr) {
+        ++inherited;
+    }
+    std::vector<char*> environment;
+    std::copy_if(environ, environ + inherited, std::back_inserter(environment),
+                 [&](const char* variable) {
+                     return std::none_of(added.begin(), added.end(), [&](const std::string& mine) {
+                         return nameOf(mine) == nameOf(variable);
+                     });
+                 });
+    std::transform(added.begin(), added.end(), std::back_inserter(environment),
+                   [](std::string& variable) { return variable.data(); });
+    environment.push_back(nullptr);
+    return environment;
+}
+
 pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -164,23 +188,22 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> words;
-    if (!options.fakeClock.empty()) {
-        words = {"faketime", "-f", options.fakeClock};
-    }
-    words.push_back(options.program.empty() ? BUBBLESORT_PATH : options.program);
+    std::vector<std::string> words = {options.program.empty() ? BUBBLESORT_PATH : options.program};
     std::vector<char*> argv(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), argv.begin(),
                    [](std::string& word) { return word.data(); });
-    std::size_t inherited = 0;
-    while (environ[inherited] != nullptr) {
-        ++inherited;
-    }
-    std::vector<char*> environment(environ, environ + inherited);
     std::vector<std::string> added = options.environment;
-    std::transform(added.begin(), added.end(), std::back_inserter(environment),
-                   [](std::string& variable) { return variable.data(); });
-    environment.push_back(nullptr);
+    if (!options.fixedClock.empty()) {
+        // A sanitized program takes the library though it comes ahead of the sanitizer's.
+        const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        added.insert(added.end(),
+                     {std::string("LD_PRELOAD=") + BUBBLESORT_FIXED_CLOCK,
+                      "BUBBLESORT_CLOCK=" + options.fixedClock,
+                      "ASAN_OPTIONS=" +
+                          (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : "") +
+                          "verify_asan_link_order=0"});
+    }
+    std::vector<char*> environment = environmentWith(added);
     pid_t pid = 0;
     const int spawned =
         posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());

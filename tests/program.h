@@ -42,9 +42,9 @@ struct RunOptions {
     // waiting for its user does, measuring the program's CPU time over that
     // second; then reads the rest as usual.
     bool pauseReader = false;
-    // When not empty, the program runs under faketime with its clock stopped
-    // at this time, such as "2026-01-01 00:00:00".
-    std::string fakeClock;
+    // When not empty, the program's clock stands still at this second, such
+    // as "1767225600" (2026-01-01 00:00:00 UTC).
+    std::string fixedClock;
     // Variables added to the program's environment, as "NAME=value".
     std::vector<std::string> environment;
 };

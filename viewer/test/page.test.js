@@ -529,7 +529,7 @@ const LAB_REFUSALS = [
 // The lab's verdict: 'measured', or the N, report and reason it refused.
 function labVerdict(name) {
     const program = path.join(workDir, name);
-    fs.writeFileSync(program, '#!/bin/sh\nexport LD_PRELOAD=\'' + support.faketimeLibrary() + '\' FAKETIME=\'' + support.FIXED_TIME + '\'\n' +
+    fs.writeFileSync(program, '#!/bin/sh\nexport LD_PRELOAD=\'' + support.fixedClockLibrary() + '\' BUBBLESORT_CLOCK=' + support.FIXED_TIME + '\n' +
         'exec \'' + path.join(support.copiesDir(), name) + '\' "$@"\n', { mode: 0o755 });
     const result = spawnSync('python3', [LAB, '--max', '8', '--program', program], { encoding: 'utf8' });
     if (result.status === 0) {

@@ -133,24 +133,21 @@ function copyNames() {
     return fs.readdirSync(copiesDir()).filter((name) => !name.endsWith('.cpp')).sort();
 }
 
-// The clock the copies' random case is fixed at, by faketime's library
-// preloaded by hand: the faketime command names a semaphore after its
-// process id and fails now and then on one left behind.
-const FIXED_TIME = '2026-01-01 00:00:00';
+// The clock the copies' random case is fixed at (2026-01-01 00:00:00 UTC), by
+// the library the build makes for it (BUBBLESORT_FIXED_CLOCK), preloaded.
+const FIXED_TIME = '1767225600';
 
-function faketimeLibrary() {
-    for (const dir of fs.readdirSync('/usr/lib')) {
-        const library = path.join('/usr/lib', dir, 'faketime', 'libfaketime.so.1');
-        if (fs.existsSync(library)) {
-            return library;
-        }
+function fixedClockLibrary() {
+    const library = process.env.BUBBLESORT_FIXED_CLOCK;
+    if (!library) {
+        throw new Error('BUBBLESORT_FIXED_CLOCK is not set: point it at the library the build makes, e.g. BUBBLESORT_FIXED_CLOCK=build/default/tests/libfixed_clock.so');
     }
-    throw new Error('libfaketime.so.1 not found under /usr/lib: install Debian\'s faketime (apt-get install faketime)');
+    return path.resolve(library);
 }
 
 // A whole run of one copy for this N, its random case from FIXED_TIME.
 function runCopy(name, n) {
-    const env = { ...process.env, LD_PRELOAD: faketimeLibrary(), FAKETIME: FIXED_TIME };
+    const env = { ...process.env, LD_PRELOAD: fixedClockLibrary(), BUBBLESORT_CLOCK: FIXED_TIME };
     const result = spawnSync(path.join(copiesDir(), name), { input: n + '\n', env, maxBuffer: 1 << 30 });
     if (result.error) {
         throw result.error;
@@ -432,7 +429,7 @@ module.exports = {
     copiesDir,
     copyNames,
     FIXED_TIME,
-    faketimeLibrary,
+    fixedClockLibrary,
     runCopy,
     modelSort,
     modelReport,
