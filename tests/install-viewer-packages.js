@@ -2,6 +2,10 @@
 // already holds what viewer/package-lock.json asks for, so that the suite
 // runs offline once a machine is set up. npm keeps a copy of the lock it
 // installed from in node_modules/.package-lock.json.
+//
+// The lock pins playwright-core 1.61.1: the newest release that runs on
+// Debian 12's own nodejs 18 (1.62.0 and later need Node 20). Keep it there
+// until the suite no longer has to run on Debian 12's node.
 'use strict';
 
 const { spawnSync } = require('node:child_process');
