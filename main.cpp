@@ -2,6 +2,10 @@
 // descending, a random and an ascending array of N integers with a plain bubble
 // sort, showing the list after every pass with running counts of comparisons
 // and exchanges.
+//
+// The sort, bubbleSort, comes first and main after it. What they print with is
+// at the end of the file: it is made fast there, apart from the sort, and every
+// line it prints shows the array as it is, whatever a changed pass does to it.
 
 #include <unistd.h>
 
@@ -23,7 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,11 +38,188 @@
 
 namespace {
 
+// ---- What bubbleSort and main print with, defined after main ----
+
 // Three arrays of this many elements take 120 MB; beyond it a run could not
 // finish in any useful time, as the output grows with N squared.
 constexpr std::int64_t largestSortedN = 10000000;
 
 // How many elements N stands for: a negative N has none.
+std::size_t elementCount(std::int32_t N);
+
+struct RunningCounts {
+    std::int64_t compares;
+    std::int64_t swaps;
+};
+
+// One piece of a fixed-text line: a text, or an integer in plain decimal.
+class Piece {
+public:
+    // Implicit, so that a line reads as the list of its pieces.
+    // cppcheck-suppress noExplicitConstructor
+    Piece(const char* piece);  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Piece(const std::string& piece);  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Piece(std::int64_t value);  // NOLINT(google-explicit-constructor)
+
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+
+    void appendTo(std::string& line) const;
+
+private:
+    std::size_t digitsOf(std::int64_t value);
+
+    char digits[20] = {};
+    std::string_view text;
+};
+
+// Writes whole lines, each in one write, so that each reaches the reader as
+// soon as it is complete, even through a pipe.
+class Output {
+public:
+    // A line of fixed text and numbers, and its line end. A newline inside a
+    // piece is a plain character: the text after it goes out with this line.
+    void writeLine(std::initializer_list<Piece> pieces);
+    // Text composed elsewhere, such as a list line with its line end, or the
+    // prompt, which has none.
+    void write(std::string_view text);
+    // With a pipe's capacity, each line first waits for room in the pipe.
+    void setPipeCapacity(std::size_t capacity);
+
+private:
+    void waitForRoomInPipe(std::size_t size);
+
+    std::string line;  // the fixed-text line being composed
+    std::size_t pipeCapacity = 0;
+    // What the pipe held when last asked, and all written since: the reader
+    // may have taken some of it, but the pipe holds no more than this.
+    std::size_t queuedAtMost = 0;
+};
+
+// The program's standard output: bubbleSort and main write through it alone.
+Output output;
+
+// The list line of an array, and the trace line around it. Each shows the
+// array as it is when the line is asked for.
+class ListLine {
+public:
+    ListLine(const std::int32_t* a, std::size_t count);
+    ListLine(const ListLine&) = delete;
+    ListLine& operator=(const ListLine&) = delete;
+    ~ListLine();
+
+    // "v, v, ..., v, " of `a` and its line end.
+    std::string_view listLine(const std::int32_t* a);
+    // "End of Pass #i: v, v, ..., v, compares =c, swaps = s" of `a` and its
+    // line end.
+    std::string_view traceLine(const std::int32_t* a, std::size_t pass, RunningCounts counts);
+
+private:
+    // The text kept from one line to the next, defined at the end of the file.
+    class Text;
+    std::unique_ptr<Text> text;
+};
+
+void writeToStderr(std::string_view text);
+std::size_t enlargePipe();
+std::string realText(double value);
+
+}  // namespace
+
+// Sorts a[0..N-1] into ascending order with an unoptimised bubble sort and
+// prints the run report. Counts are 64-bit, so they stay exact for every N.
+// `title` is taken by value, as the routine's interface has it; it is only
+// printed.
+void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-param)
+                std::int32_t* a, std::int32_t N) {
+    std::int64_t compareCount = 0;
+    std::int64_t swapCount = 0;
+    const std::size_t count = elementCount(N);
+
+    output.writeLine({});
+    output.writeLine({title});
+    output.writeLine({"**********************************"});
+    output.writeLine({"Our original list of ", N, " numbers (unsorted):"});
+    ListLine list(a, count);
+    output.write(list.listLine(a));
+
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+            ++compareCount;
+            if (a[j] > a[j + 1]) {
+                ++swapCount;
+                std::swap(a[j], a[j + 1]);
+            }
+        }
+        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
+    }
+
+    output.writeLine({"\nOur Bubblesort of ", N, " numbers:"});
+    output.write(list.listLine(a));
+    output.writeLine({});
+    output.writeLine({"Number of elements (N) = ", N});
+    output.writeLine({"Number of compares = ", compareCount});
+    output.writeLine({"Number of swaps = ", swapCount});
+    output.writeLine({"What behavior in terms of N does your # of compares imply????"});
+    output.writeLine({"What behavior in terms of N does your # of swaps imply????"});
+}
+
+int main() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    output.setPipeCapacity(enlargePipe());
+
+    int N = 16;
+    output.write("N? ");
+    std::cin >> N;
+
+    // 64-bit figures are exact for every 32-bit N, N - 1 included.
+    const std::int64_t nMinus1 = std::int64_t{N} - 1;
+    const auto realN = static_cast<double>(N);
+    output.writeLine({"Bubble Sort Optimizations\n", "----------------------------------------"});
+    output.writeLine({"Reference Values for N = ", N});
+    output.writeLine({"Log(N) = logarithmic =", realText(std::log2(realN))});
+    output.writeLine({"NLog(N) = linearithmic = ", realText(std::log2(realN) * realN)});
+    output.writeLine({"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ", N * nMinus1 / 2});
+    output.writeLine({"N^2 = N-squared = quadratic = ", std::int64_t{N} * N});
+    output.writeLine({"(N-1)^2 = (N-1) squared = quadratic =  ", nMinus1 * nMinus1});
+    output.writeLine({});
+
+    if (N > largestSortedN) {
+        writeToStderr("bubblesort: N = " + std::to_string(N) +
+                      " is too large; the largest N this program sorts is " +
+                      std::to_string(largestSortedN) + "\n");
+        return 1;
+    }
+
+    const std::size_t count = elementCount(N);
+    std::vector<std::int32_t> randomCase(count);
+    std::vector<std::int32_t> worstCase(count);
+    std::vector<std::int32_t> bestCase(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        randomCase[k] = std::rand() % N + 1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        worstCase[k] = N - static_cast<std::int32_t>(k);
+        bestCase[k] = static_cast<std::int32_t>(k) + 1;
+    }
+
+    bubbleSort("worst Case:", worstCase.data(), N);
+    bubbleSort("Random Case:", randomCase.data(), N);
+    bubbleSort("Best Case:", bestCase.data(), N);
+    return 0;
+}
+
+// ---- The printing ----
+//
+// The members declared ahead of bubbleSort are defined `inline`, as they were
+// when they stood in their classes: without the hint g++ inlines them into
+// bubbleSort otherwise, and the pass's counters leave their registers for the
+// stack, 4 % more instructions (bench/run versus).
+
+namespace {
+
 std::size_t elementCount(std::int32_t N) {
     return N > 0 ? static_cast<std::size_t>(N) : 0;
 }
@@ -116,34 +299,20 @@ std::size_t enlargePipe() {
 
 // ---- Standard output, line by line ----
 
-// One piece of a fixed-text line: a text, or an integer in plain decimal.
-class Piece {
-public:
-    // Implicit, so that a line reads as the list of its pieces.
-    // cppcheck-suppress noExplicitConstructor
-    Piece(const char* piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
-    // cppcheck-suppress noExplicitConstructor
-    Piece(const std::string& piece) : text(piece) {}  // NOLINT(google-explicit-constructor)
-    // cppcheck-suppress noExplicitConstructor
-    Piece(std::int64_t value)
-        : text(digits, digitsOf(value)) {}  // NOLINT(google-explicit-constructor)
+inline Piece::Piece(const char* piece) : text(piece) {}
 
-    Piece(const Piece&) = delete;
-    Piece& operator=(const Piece&) = delete;
+inline Piece::Piece(const std::string& piece) : text(piece) {}
 
-    void appendTo(std::string& line) const {
-        line.append(text);
-    }
+inline Piece::Piece(std::int64_t value) : text(digits, digitsOf(value)) {}
 
-private:
-    std::size_t digitsOf(std::int64_t value) {
-        return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
-                                        digits);
-    }
+inline void Piece::appendTo(std::string& line) const {
+    line.append(text);
+}
 
-    char digits[20] = {};
-    std::string_view text;
-};
+inline std::size_t Piece::digitsOf(std::int64_t value) {
+    return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
+                                    digits);
+}
 
 // A real as the standard stream prints it by default.
 std::string realText(double value) {
@@ -152,88 +321,68 @@ std::string realText(double value) {
     return text.str();
 }
 
-// Writes whole lines, each in one write, so that each reaches the reader as
-// soon as it is complete, even through a pipe.
-class Output {
-public:
-    // A line of fixed text and numbers, and its line end. A newline inside a
-    // piece is a plain character: the text after it goes out with this line.
-    void writeLine(std::initializer_list<Piece> pieces) {
-        line.clear();
-        for (const Piece& piece : pieces) {
-            piece.appendTo(line);
-        }
-        line.push_back('\n');
-        write(line);
+inline void Output::writeLine(std::initializer_list<Piece> pieces) {
+    line.clear();
+    for (const Piece& piece : pieces) {
+        piece.appendTo(line);
     }
+    line.push_back('\n');
+    write(line);
+}
 
-    // Text composed elsewhere, such as a list line with its line end, or the
-    // prompt, which has none.
-    void write(std::string_view text) {
-        if (text.empty()) {
-            return;
-        }
-        waitForRoomInPipe(text.size());
-        writeToStdout(text);
-        queuedAtMost += text.size();
+inline void Output::write(std::string_view text) {
+    if (text.empty()) {
+        return;
     }
+    waitForRoomInPipe(text.size());
+    writeToStdout(text);
+    queuedAtMost += text.size();
+}
 
-    // With a pipe's capacity, each line first waits for room in the pipe.
-    void setPipeCapacity(std::size_t capacity) {
-        pipeCapacity = capacity;
-        queuedAtMost = capacity;
-    }
+inline void Output::setPipeCapacity(std::size_t capacity) {
+    pipeCapacity = capacity;
+    queuedAtMost = capacity;
+}
 
-private:
-    // A reader that takes from a full pipe wakes the writer blocked on it,
-    // which puts back what was taken and blocks again: with `tail`, which takes
-    // 8 KB at a time, millions of wake-ups at N = 46342. Waiting a moment for
-    // the reader to make room for a whole line keeps the pipe short of full,
-    // and neither side wakes the other (bench/run tail). A reader
-    // that takes less than a page during a pause, such as a `less` waiting for
-    // its user, is left to the blocking write, where the program sleeps.
-    void waitForRoomInPipe([[maybe_unused]] std::size_t size) {
+// A reader that takes from a full pipe wakes the writer blocked on it,
+// which puts back what was taken and blocks again: with `tail`, which takes
+// 8 KB at a time, millions of wake-ups at N = 46342. Waiting a moment for
+// the reader to make room for a whole line keeps the pipe short of full,
+// and neither side wakes the other (bench/run tail). A reader
+// that takes less than a page during a pause, such as a `less` waiting for
+// its user, is left to the blocking write, where the program sleeps.
+inline void Output::waitForRoomInPipe([[maybe_unused]] std::size_t size) {
 #if defined(BUBBLESORT_LINUX_PIPES) && defined(FIONREAD)
-        // A write puts its first (size modulo a page) bytes into the partly
-        // filled page when they fit there, and the rest into new pages. With
-        // lines of about one length, the bytes queued take about
-        // queued * linePages / size pages.
-        constexpr std::size_t pageSize = 4096;
-        const std::size_t pipePages = pipeCapacity / pageSize;
-        const std::size_t linePages = (size + pageSize - 1) / pageSize;
-        if (linePages + 1 > pipePages) {
-            return;
-        }
-        const auto hasRoom = [&](std::size_t queued) {
-            const std::size_t queuedPages = (queued * linePages + size - 1) / size;
-            return queuedPages + linePages + 1 <= pipePages;
-        };
-        // Asking the pipe for every line costs more than it saves (bench/run).
-        if (hasRoom(queuedAtMost)) {
-            return;
-        }
-        constexpr timespec pause = {0, 50000};
-        int queued = 0;
-        int queuedBefore = INT_MAX;  // the first look needs no progress
-        while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
-               !hasRoom(static_cast<std::size_t>(queued)) &&
-               queuedBefore - queued >= static_cast<int>(pageSize)) {
-            queuedBefore = queued;
-            ::nanosleep(&pause, nullptr);
-        }
-        queuedAtMost = static_cast<std::size_t>(queued);
-#endif
+    // A write puts its first (size modulo a page) bytes into the partly
+    // filled page when they fit there, and the rest into new pages. With
+    // lines of about one length, the bytes queued take about
+    // queued * linePages / size pages.
+    constexpr std::size_t pageSize = 4096;
+    const std::size_t pipePages = pipeCapacity / pageSize;
+    const std::size_t linePages = (size + pageSize - 1) / pageSize;
+    if (linePages + 1 > pipePages) {
+        return;
     }
-
-    std::string line;  // the fixed-text line being composed
-    std::size_t pipeCapacity = 0;
-    // What the pipe held when last asked, and all written since: the reader
-    // may have taken some of it, but the pipe holds no more than this.
-    std::size_t queuedAtMost = 0;
-};
-
-// The program's standard output: bubbleSort and main write through it alone.
-Output output;
+    const auto hasRoom = [&](std::size_t queued) {
+        const std::size_t queuedPages = (queued * linePages + size - 1) / size;
+        return queuedPages + linePages + 1 <= pipePages;
+    };
+    // Asking the pipe for every line costs more than it saves (bench/run).
+    if (hasRoom(queuedAtMost)) {
+        return;
+    }
+    constexpr timespec pause = {0, 50000};
+    int queued = 0;
+    int queuedBefore = INT_MAX;  // the first look needs no progress
+    while (::ioctl(STDOUT_FILENO, FIONREAD, &queued) == 0 &&
+           !hasRoom(static_cast<std::size_t>(queued)) &&
+           queuedBefore - queued >= static_cast<int>(pageSize)) {
+        queuedBefore = queued;
+        ::nanosleep(&pause, nullptr);
+    }
+    queuedAtMost = static_cast<std::size_t>(queued);
+#endif
+}
 
 // ---- List lines ----
 
@@ -318,11 +467,6 @@ private:
     std::vector<ItemText> table;
 };
 
-struct RunningCounts {
-    std::int64_t compares;
-    std::int64_t swaps;
-};
-
 // The list line of an array, kept from one line to the next with room before
 // it for "End of Pass #i: " and after it for the counts, so that a trace line
 // is composed where the list stands.
@@ -332,9 +476,9 @@ struct RunningCounts {
 // changed are written anew: the text around them stays where it is. That is
 // about half the items of a plain run, and none for a list that a pass left
 // alone (bench/run). Nothing here relies on which places a pass changes.
-class ListLine {
+class ListLine::Text {
 public:
-    ListLine(const std::int32_t* a, std::size_t count)
+    Text(const std::int32_t* a, std::size_t count)
         : texts(a, count), shown(a, a + count), blockStarts(blockCount(count)) {
         std::size_t listSize = 0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -471,87 +615,18 @@ private:
     std::size_t listEnd = 0;
 };
 
+inline ListLine::ListLine(const std::int32_t* a, std::size_t count)
+    : text(std::make_unique<Text>(a, count)) {}
+
+ListLine::~ListLine() = default;
+
+inline std::string_view ListLine::listLine(const std::int32_t* a) {
+    return text->listLine(a);
+}
+
+inline std::string_view ListLine::traceLine(const std::int32_t* a, std::size_t pass,
+                                            RunningCounts counts) {
+    return text->traceLine(a, pass, counts);
+}
+
 }  // namespace
-
-// Sorts a[0..N-1] into ascending order with an unoptimised bubble sort and
-// prints the run report. Counts are 64-bit, so they stay exact for every N.
-// `title` is taken by value, as the routine's interface has it; it is only
-// printed.
-void bubbleSort(std::string title,  // NOLINT(performance-unnecessary-value-param)
-                std::int32_t* a, std::int32_t N) {
-    std::int64_t compareCount = 0;
-    std::int64_t swapCount = 0;
-    const std::size_t count = elementCount(N);
-
-    output.writeLine({});
-    output.writeLine({title});
-    output.writeLine({"**********************************"});
-    output.writeLine({"Our original list of ", N, " numbers (unsorted):"});
-    ListLine list(a, count);
-    output.write(list.listLine(a));
-
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        for (std::size_t j = 0; j + 1 < count; ++j) {
-            ++compareCount;
-            if (a[j] > a[j + 1]) {
-                ++swapCount;
-                std::swap(a[j], a[j + 1]);
-            }
-        }
-        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
-    }
-
-    output.writeLine({"\nOur Bubblesort of ", N, " numbers:"});
-    output.write(list.listLine(a));
-    output.writeLine({});
-    output.writeLine({"Number of elements (N) = ", N});
-    output.writeLine({"Number of compares = ", compareCount});
-    output.writeLine({"Number of swaps = ", swapCount});
-    output.writeLine({"What behavior in terms of N does your # of compares imply????"});
-    output.writeLine({"What behavior in terms of N does your # of swaps imply????"});
-}
-
-int main() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    output.setPipeCapacity(enlargePipe());
-
-    int N = 16;
-    output.write("N? ");
-    std::cin >> N;
-
-    // 64-bit figures are exact for every 32-bit N, N - 1 included.
-    const std::int64_t nMinus1 = std::int64_t{N} - 1;
-    const auto realN = static_cast<double>(N);
-    output.writeLine({"Bubble Sort Optimizations\n", "----------------------------------------"});
-    output.writeLine({"Reference Values for N = ", N});
-    output.writeLine({"Log(N) = logarithmic =", realText(std::log2(realN))});
-    output.writeLine({"NLog(N) = linearithmic = ", realText(std::log2(realN) * realN)});
-    output.writeLine({"(1+2+...+N) = N(N-1)/2 = N-squared = quadratic = ", N * nMinus1 / 2});
-    output.writeLine({"N^2 = N-squared = quadratic = ", std::int64_t{N} * N});
-    output.writeLine({"(N-1)^2 = (N-1) squared = quadratic =  ", nMinus1 * nMinus1});
-    output.writeLine({});
-
-    if (N > largestSortedN) {
-        writeToStderr("bubblesort: N = " + std::to_string(N) +
-                      " is too large; the largest N this program sorts is " +
-                      std::to_string(largestSortedN) + "\n");
-        return 1;
-    }
-
-    const std::size_t count = elementCount(N);
-    std::vector<std::int32_t> randomCase(count);
-    std::vector<std::int32_t> worstCase(count);
-    std::vector<std::int32_t> bestCase(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        randomCase[k] = std::rand() % N + 1;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        worstCase[k] = N - static_cast<std::int32_t>(k);
-        bestCase[k] = static_cast<std::int32_t>(k) + 1;
-    }
-
-    bubbleSort("worst Case:", worstCase.data(), N);
-    bubbleSort("Random Case:", randomCase.data(), N);
-    bubbleSort("Best Case:", bestCase.data(), N);
-    return 0;
-}
