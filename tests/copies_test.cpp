@@ -1,7 +1,8 @@
 // A learner's copies of the program, each main.cpp with its pass changed
 // (tests/copies/): whatever the changed pass does, every list line must show
-// the array as it is, beside the counts as they are. Each copy is checked
-// against a model of its pass written here.
+// the array as it is, beside the counts as they are. Each copy's output is
+// checked line by line, byte for byte, against a model of its pass written
+// here.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,13 @@
 
 namespace {
 
-enum class Order { Forward, Backward, EvenThenOdd, ForwardThenBackward };
+enum class Order {
+    Forward,              // a[j] with a[j + 1], j going up
+    Backward,             // a[j - 1] with a[j], j going down
+    EvenThenOdd,          // the even j, then the odd j
+    ForwardThenBackward,  // up, then down again
+    Comb,                 // a[j] with a[j + gap], the gap shrinking by 1.3 a pass down to 1
+};
 
 // How the copy exchanges a pair it found out of order.
 enum class Exchange {
@@ -27,91 +34,94 @@ enum class Exchange {
 };
 
 enum class Exit {
-    None,              // N-1 passes
-    AfterQuietPass,    // leaves after the trace line of a pass without exchange
-    BeforeQuietTrace,  // leaves before that pass's trace line
-    OnLastCompare,     // leaves when the pass's last compare did not exchange
-    UntilQuiet,        // do ... while: passes until one makes no exchange
+    None,               // N-1 passes
+    AfterQuietPass,     // leaves after the trace line of a pass without exchange
+    BeforeQuietTrace,   // leaves before that pass's trace line
+    OnLastCompare,      // leaves when the pass's last compare did not exchange
+    UntilQuiet,         // do ... while: a first pass at any N, then passes until one is quiet
+    WhileExchanging,    // while: passes from N = 2 on, until one is quiet
+    CombQuietAtGapOne,  // while: passes from N = 2 on, until a pass of gap 1 is quiet
 };
 
 struct Copy {
     const char* name;
     Order order = Order::Forward;
-    bool stopsAtSettledTail = false;
+    // The settled tail, or for a pass from the back the settled front, left out.
+    bool stopsAtSettled = false;
+    std::size_t firstPlace = 0;  // where a forward pass starts
     Exit exit = Exit::None;
     bool exchangesEqual = false;
     bool countsSwaps = true;
     Exchange exchange = Exchange::Swap;
     bool countsOnlyExchanges = false;
+    int tracesPerPass = 1;
+    // Writes "pass i done, swaps so far s" to std::cout after each pass.
+    bool writesDebugLine = false;
 };
 
 void PrintTo(const Copy& copy, std::ostream* out) {
     *out << copy.name;
 }
 
-struct Shown {
-    Values list;
-    std::int64_t compares = 0;
-    std::int64_t swaps = 0;
-
-    bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& shown, std::ostream* out) {
-    *out << listLine(shown.list) << "compares " << shown.compares << ", swaps " << shown.swaps;
-}
-
-struct Report {
-    Values incoming;
-    std::vector<Shown> passes;
-    Shown sorted;  // the sorted list and the summary's counts
-};
-
 // The copy's pass, done on the model's own array.
 class ModelPass {
 public:
-    ModelPass(const Copy& changes, Values values) : copy(changes), a(std::move(values)) {}
+    ModelPass(const Copy& changes, Values values)
+        : copy(changes), a(std::move(values)), gap(a.size()) {}
 
     // Pass i; returns whether it exchanged anything.
     bool run(std::size_t i) {
         bool exchanged = false;
         const std::size_t n = a.size();
-        const std::size_t end = copy.stopsAtSettledTail ? n - i : n;
-        const auto forward = [&](std::size_t first, std::size_t stride) {
-            for (std::size_t j = first; j + 1 < end; j += stride) {
-                exchanged = step(j, j + 1) || exchanged;
+        const std::size_t end = copy.stopsAtSettled ? n - i : n;
+        const auto forward = [&](std::size_t first, std::size_t stride, std::size_t distance) {
+            for (std::size_t j = first; j + distance < end; j += stride) {
+                exchanged = step(j, j + distance) || exchanged;
             }
         };
         const auto backward = [&] {
-            for (std::size_t j = n - 1; j > 0 && j < n; --j) {
+            const std::size_t low = copy.stopsAtSettled ? i : 0;
+            for (std::size_t j = n - 1; j > low && j < n; --j) {
                 exchanged = step(j - 1, j) || exchanged;
             }
         };
         switch (copy.order) {
         case Order::Forward:
-            forward(0, 1);
+            forward(copy.firstPlace, 1, 1);
             break;
         case Order::Backward:
             backward();
             break;
         case Order::EvenThenOdd:
-            forward(0, 2);
-            forward(1, 2);
+            forward(0, 2, 1);
+            forward(1, 2, 1);
             break;
         case Order::ForwardThenBackward:
-            forward(0, 1);
+            forward(0, 1, 1);
             backward();
+            break;
+        case Order::Comb:
+            gap = std::max<std::size_t>(gap * 10 / 13, 1);
+            forward(0, 1, gap);
             break;
         }
         return exchanged;
     }
 
-    [[nodiscard]] Shown shown() const {
-        return {a, compares, swaps};
+    [[nodiscard]] const Values& values() const {
+        return a;
     }
-
+    [[nodiscard]] std::int64_t compareCount() const {
+        return compares;
+    }
+    [[nodiscard]] std::int64_t swapCount() const {
+        return swaps;
+    }
     [[nodiscard]] bool lastCompareExchanged() const {
         return lastExchanged;
+    }
+    [[nodiscard]] std::size_t combGap() const {
+        return gap;
     }
 
 private:
@@ -134,70 +144,95 @@ private:
 
     const Copy& copy;
     Values a;
+    std::size_t gap;
     std::int64_t compares = 0;
     std::int64_t swaps = 0;
     bool lastExchanged = false;
 };
 
-// What the copy makes of `values`: the array and counts after each pass that
-// prints a trace line, and at the end.
-Report modelOf(const Copy& copy, const Values& values) {
-    Report report{.incoming = values, .passes = {}, .sorted = {}};
-    ModelPass pass(copy, values);
-    for (std::size_t i = 0; copy.exit == Exit::UntilQuiet || i + 1 < values.size(); ++i) {
-        const bool exchanged = pass.run(i);
+// What reaches the pipe: the program's own lines each in one write, and the
+// copy's std::cout lines through the C library's buffer, which goes out
+// 4096 bytes at a time when full and the rest at exit.
+class ModelOutput {
+public:
+    void program(const std::string& text) {
+        out += text;
+    }
+    void debug(const std::string& text) {
+        buffered += text;
+        while (buffered.size() > bufferSize) {
+            out += buffered.substr(0, bufferSize);
+            buffered.erase(0, bufferSize);
+        }
+    }
+    [[nodiscard]] std::string atExit() const {
+        return out + buffered;
+    }
+
+private:
+    static constexpr std::size_t bufferSize = 4096;
+    std::string out;
+    std::string buffered;
+};
+
+bool anotherPass(const Copy& copy, const ModelPass& pass, std::size_t i, bool exchanged) {
+    const std::size_t n = pass.values().size();
+    switch (copy.exit) {
+    case Exit::UntilQuiet:
+        return i == 0 || exchanged;
+    case Exit::WhileExchanging:
+        return i == 0 ? n > 1 : exchanged;
+    case Exit::CombQuietAtGapOne:
+        return i == 0 ? n > 1 : pass.combGap() > 1 || exchanged;
+    case Exit::AfterQuietPass:
+        return i + 1 < n && (i == 0 || exchanged);
+    case Exit::OnLastCompare:
+        return i + 1 < n && (i == 0 || pass.lastCompareExchanged());
+    case Exit::None:
+    case Exit::BeforeQuietTrace:
+        return i + 1 < n;
+    }
+    return false;
+}
+
+// The copy's report on `incoming`, as it prints it.
+void modelReportOf(const Copy& copy, const std::string& title, std::int64_t N,
+                   const Values& incoming, ModelOutput& output) {
+    output.program(reportOpening(title, N, incoming));
+    ModelPass pass(copy, incoming);
+    bool exchanged = false;
+    for (std::size_t i = 0; anotherPass(copy, pass, i, exchanged); ++i) {
+        exchanged = pass.run(i);
         if (copy.exit == Exit::BeforeQuietTrace && !exchanged) {
             break;
         }
-        report.passes.push_back(pass.shown());
-        const bool leavesWhenQuiet =
-            copy.exit == Exit::AfterQuietPass || copy.exit == Exit::UntilQuiet;
-        if ((leavesWhenQuiet && !exchanged) ||
-            (copy.exit == Exit::OnLastCompare && !pass.lastCompareExchanged())) {
-            break;
+        if (copy.writesDebugLine) {
+            output.debug("pass " + std::to_string(i) + " done, swaps so far " +
+                         std::to_string(pass.swapCount()) + "\n");
+        }
+        for (int trace = 0; trace < copy.tracesPerPass; ++trace) {
+            output.program(traceLine(i, pass.values(), pass.compareCount(), pass.swapCount()));
         }
     }
-    report.sorted = pass.shown();
-    return report;
+    output.program(reportClosing(N, pass.values(), pass.compareCount(), pass.swapCount()));
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+// The incoming list of the report titled `title`, as printed.
+Values incomingOf(const std::string& out, const std::string& title) {
+    const std::string heading = "\n" + title + "\n";
+    const std::size_t report = out.find(heading);
+    const std::string opening = "(unsorted):\n";
+    const std::size_t list = out.find(opening, report) + opening.size();
+    return valuesOf(out.substr(list, out.find('\n', list) - list));
 }
 
-std::int64_t numberAfter(const std::string& line, const std::string& label) {
-    return std::stoll(line.substr(line.find(label) + label.size()));
-}
-
-// The three reports as the copy printed them.
-std::vector<Report> reportsIn(const std::string& out) {
-    std::vector<Report> reports;
-    std::istringstream lines(out);
-    std::string line;
-    bool sortedListNext = false;
-    while (std::getline(lines, line)) {
-        if (startsWith(line, "Our original list of ")) {
-            reports.emplace_back();
-            std::getline(lines, line);
-            reports.back().incoming = valuesOf(line);
-        } else if (startsWith(line, "End of Pass #")) {
-            const std::size_t list = line.find(": ") + 2;
-            const std::size_t counts = line.find("compares =");
-            reports.back().passes.push_back({valuesOf(line.substr(list, counts - list)),
-                                             numberAfter(line, "compares ="),
-                                             numberAfter(line, ", swaps = ")});
-        } else if (startsWith(line, "Our Bubblesort of ")) {
-            sortedListNext = true;
-        } else if (sortedListNext) {
-            reports.back().sorted.list = valuesOf(line);
-            sortedListNext = false;
-        } else if (startsWith(line, "Number of compares = ")) {
-            reports.back().sorted.compares = numberAfter(line, "= ");
-        } else if (startsWith(line, "Number of swaps = ")) {
-            reports.back().sorted.swaps = numberAfter(line, "= ");
-        }
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
     }
-    return reports;
+    return lines;
 }
 
 class Copies : public testing::TestWithParam<Copy> {};
@@ -209,37 +244,66 @@ TEST_P(Copies, PrintTheArrayAndTheCountsAsTheyAre) {
         options.program = std::string(BUBBLESORT_COPIES) + "/" + copy.name;
         const ProgramRun run = runProgram(std::to_string(N) + "\n", options);
         ASSERT_EQ(run.exitStatus, 0) << "N = " << N << ": " << run.err;
-        const std::vector<Report> reports = reportsIn(run.out);
-        ASSERT_EQ(reports.size(), 3U) << "N = " << N;
-        for (const Report& report : reports) {
-            ASSERT_EQ(report.incoming.size(), static_cast<std::size_t>(N));
-            const Report model = modelOf(copy, report.incoming);
-            ASSERT_EQ(report.passes.size(), model.passes.size()) << "N = " << N;
-            for (std::size_t pass = 0; pass < model.passes.size(); ++pass) {
-                ASSERT_EQ(report.passes[pass], model.passes[pass])
-                    << "N = " << N << ", pass " << pass;
-            }
-            ASSERT_EQ(report.sorted, model.sorted) << "N = " << N;
+        // The reference figures before the reports are main.cpp's own, tested with it.
+        const std::size_t reportsStart = run.out.find("\nworst Case:\n");
+        ASSERT_NE(reportsStart, std::string::npos) << "N = " << N;
+
+        Values descending(static_cast<std::size_t>(N));
+        Values ascending(static_cast<std::size_t>(N));
+        for (int k = 0; k < N; ++k) {
+            descending[static_cast<std::size_t>(k)] = N - k;
+            ascending[static_cast<std::size_t>(k)] = k + 1;
         }
+        ModelOutput model;
+        model.program(run.out.substr(0, reportsStart));
+        modelReportOf(copy, "worst Case:", N, descending, model);
+        modelReportOf(copy, "Random Case:", N, incomingOf(run.out, "Random Case:"), model);
+        modelReportOf(copy, "Best Case:", N, ascending, model);
+
+        const std::vector<std::string> printed = linesOf(run.out);
+        const std::vector<std::string> expected = linesOf(model.atExit());
+        for (std::size_t line = 0; line < std::min(printed.size(), expected.size()); ++line) {
+            ASSERT_EQ(printed[line], expected[line]) << "N = " << N << ", line " << line + 1;
+        }
+        ASSERT_EQ(printed.size(), expected.size()) << "N = " << N << ": lines printed";
+        ASSERT_EQ(run.out, model.atExit()) << "N = " << N << ": line ends";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Learner, Copies,
-    testing::Values(Copy{.name = "plain"}, Copy{.name = "tail", .stopsAtSettledTail = true},
-                    Copy{.name = "early", .exit = Exit::AfterQuietPass},
-                    Copy{.name = "both", .stopsAtSettledTail = true, .exit = Exit::AfterQuietPass},
-                    Copy{.name = "from-back", .order = Order::Backward},
-                    Copy{.name = "until-quiet", .exit = Exit::UntilQuiet},
-                    Copy{.name = "even-odd", .order = Order::EvenThenOdd},
-                    Copy{.name = "cocktail", .order = Order::ForwardThenBackward},
-                    Copy{.name = "equal", .exchangesEqual = true},
-                    Copy{.name = "no-swap-count", .countsSwaps = false},
-                    Copy{.name = "loses", .exchange = Exchange::LosesTheLarger},
-                    Copy{.name = "loses-smaller", .exchange = Exchange::LosesTheSmaller},
-                    Copy{.name = "unsorted", .exit = Exit::OnLastCompare},
-                    Copy{.name = "quiet-unprinted", .exit = Exit::BeforeQuietTrace},
-                    Copy{.name = "compare-on-exchange", .countsOnlyExchanges = true}),
+    testing::Values(
+        // The sorts the page knows, by their keys: plain, shrinking, early-exit, both, equal,
+        // until-quiet and the passes from the back.
+        Copy{.name = "plain"}, Copy{.name = "tail", .stopsAtSettled = true},
+        Copy{.name = "early", .exit = Exit::AfterQuietPass},
+        Copy{.name = "both", .stopsAtSettled = true, .exit = Exit::AfterQuietPass},
+        Copy{.name = "equal", .exchangesEqual = true},
+        Copy{.name = "until-quiet", .exit = Exit::UntilQuiet},
+        Copy{.name = "from-back", .order = Order::Backward},
+        Copy{.name = "from-back-shrinking", .order = Order::Backward, .stopsAtSettled = true},
+        Copy{
+            .name = "from-back-early-exit", .order = Order::Backward, .exit = Exit::AfterQuietPass},
+        Copy{.name = "from-back-both",
+             .order = Order::Backward,
+             .stopsAtSettled = true,
+             .exit = Exit::AfterQuietPass},
+        Copy{.name = "from-back-until-quiet",
+             .order = Order::Backward,
+             .exit = Exit::WhileExchanging},
+        // Other sorts, and changes that break the sort or the printing.
+        Copy{.name = "comb", .order = Order::Comb, .exit = Exit::CombQuietAtGapOne},
+        Copy{.name = "even-odd", .order = Order::EvenThenOdd},
+        Copy{.name = "cocktail", .order = Order::ForwardThenBackward},
+        Copy{.name = "no-swap-count", .countsSwaps = false},
+        Copy{.name = "loses", .exchange = Exchange::LosesTheLarger},
+        Copy{.name = "loses-smaller", .exchange = Exchange::LosesTheSmaller},
+        Copy{.name = "unsorted", .exit = Exit::OnLastCompare},
+        Copy{.name = "quiet-unprinted", .exit = Exit::BeforeQuietTrace},
+        Copy{.name = "compare-on-exchange", .countsOnlyExchanges = true},
+        Copy{.name = "trace-twice", .tracesPerPass = 2},
+        Copy{.name = "debug-cout", .writesDebugLine = true},
+        Copy{.name = "late-start", .stopsAtSettled = true, .firstPlace = 1}),
     [](const testing::TestParamInfo<Copy>& param) {
         std::string name = param.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

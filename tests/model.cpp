@@ -24,10 +24,35 @@ Values valuesOf(const std::string& line) {
     return values;
 }
 
-std::string modelReport(const std::string& title, std::int64_t N, Values values) {
+std::string reportOpening(const std::string& title, std::int64_t N, const Values& incoming) {
     std::ostringstream text;
     text << "\n" << title << "\n" << asterisks << "\n";
-    text << "Our original list of " << N << " numbers (unsorted):\n" << listLine(values) << "\n";
+    text << "Our original list of " << N << " numbers (unsorted):\n" << listLine(incoming) << "\n";
+    return text.str();
+}
+
+std::string traceLine(std::size_t pass, const Values& values, std::int64_t compares,
+                      std::int64_t swaps) {
+    std::ostringstream text;
+    text << "End of Pass #" << pass << ": " << listLine(values) << "compares =" << compares
+         << ", swaps = " << swaps << "\n";
+    return text.str();
+}
+
+std::string reportClosing(std::int64_t N, const Values& sorted, std::int64_t compares,
+                          std::int64_t swaps) {
+    std::ostringstream text;
+    text << "\nOur Bubblesort of " << N << " numbers:\n" << listLine(sorted) << "\n\n";
+    text << "Number of elements (N) = " << N << "\n";
+    text << "Number of compares = " << compares << "\n";
+    text << "Number of swaps = " << swaps << "\n";
+    text << "What behavior in terms of N does your # of compares imply????\n";
+    text << "What behavior in terms of N does your # of swaps imply????\n";
+    return text.str();
+}
+
+std::string modelReport(const std::string& title, std::int64_t N, Values values) {
+    std::string text = reportOpening(title, N, values);
     std::int64_t compares = 0;
     std::int64_t swaps = 0;
     for (std::size_t pass = 0; pass + 1 < values.size(); ++pass) {
@@ -38,16 +63,9 @@ std::string modelReport(const std::string& title, std::int64_t N, Values values)
                 ++swaps;
             }
         }
-        text << "End of Pass #" << pass << ": " << listLine(values) << "compares =" << compares
-             << ", swaps = " << swaps << "\n";
+        text += traceLine(pass, values, compares, swaps);
     }
-    text << "\nOur Bubblesort of " << N << " numbers:\n" << listLine(values) << "\n\n";
-    text << "Number of elements (N) = " << N << "\n";
-    text << "Number of compares = " << compares << "\n";
-    text << "Number of swaps = " << swaps << "\n";
-    text << "What behavior in terms of N does your # of compares imply????\n";
-    text << "What behavior in terms of N does your # of swaps imply????\n";
-    return text.str();
+    return text + reportClosing(N, values, compares, swaps);
 }
 
 std::int64_t countInversions(const Values& values) {

@@ -16,6 +16,14 @@ std::string listLine(const Values& values);
 // The values of a list line, the inverse of listLine.
 Values valuesOf(const std::string& line);
 
+// A report's lines up to its incoming list, a trace line, and the lines from
+// the sorted list on.
+std::string reportOpening(const std::string& title, std::int64_t N, const Values& incoming);
+std::string traceLine(std::size_t pass, const Values& values, std::int64_t compares,
+                      std::int64_t swaps);
+std::string reportClosing(std::int64_t N, const Values& sorted, std::int64_t compares,
+                          std::int64_t swaps);
+
 // The whole report for `values`, N printed as given.
 std::string modelReport(const std::string& title, std::int64_t N, Values values);
 

@@ -1,0 +1,10 @@
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        for (std::size_t j = count - 1; j > i; --j) {
+            ++compareCount;
+            if (a[j - 1] > a[j]) {
+                ++swapCount;
+                std::swap(a[j - 1], a[j]);
+            }
+        }
+        output.write(list.traceLine(a, i, {.compares = compareCount, .swaps = swapCount}));
+    }
