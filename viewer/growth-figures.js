@@ -621,6 +621,16 @@
             fixed(own.fit.k, 2) + ' at these N.' };
     }
 
+    // What a series held back for a class (answers=after) keeps hidden, given
+    // `answers`, count key -> the choice made ('' or missing for none): each
+    // kind's figures until its three questions are answered, and the guides
+    // (N², N²/2, N²/4 and N, which tell how every count grows) until all are.
+    function heldBack(holdBack, answers) {
+        const open = (count) => !answers[count.key];
+        const kinds = holdBack ? KINDS.filter((kind) => COUNTS.some((count) => count.kind === kind && open(count))) : [];
+        return { kinds, guides: holdBack && COUNTS.some(open) };
+    }
+
     Shared.publish('GrowthFigures', {
         SMALLEST_MAX,
         LARGEST_MAX,
@@ -643,5 +653,6 @@
         figureTexts,
         notes,
         verdict,
+        heldBack,
     }, typeof module === 'object' ? module : null);
 })();

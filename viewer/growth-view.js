@@ -1,21 +1,22 @@
 // The growth view: runs the program in the page's worker for N = 1, 2, 4, ...
-// up to a largest N, as the growth lab does, and shows a row per run, the
-// figures and the notes under them, a log-log chart, and the program's two
-// questions with a verdict on every answer. Each run's output only streams
+// up to a largest N, as the growth lab does, and shows the program's two
+// questions first, with a verdict on every answer, then a row per run, the
+// figures and the notes under them, and log-log charts (growth-chart.js draws
+// them). Each run's output only streams
 // past: a row keeps its summary counts, and a run of N = 4096 prints 290 MB.
 // Only on the site that has the program (runner.js sets bubblesortRunner).
 (function () {
     'use strict';
 
     const Figures = globalThis.GrowthFigures;
+    const Chart = globalThis.GrowthChart;
     const runner = globalThis.bubblesortRunner;
     const $ = (id) => document.getElementById(id);
     const section = $('growth');
-    if (!section || !runner || !Figures) {
+    if (!section || !runner || !Figures || !Chart) {
         return;
     }
 
-    const SVG = 'http://www.w3.org/2000/svg';
     // What the notes call the field the lab calls --max.
     const MAX_NAME = 'largest N';
     const ANSWERS_AFTER = 'after';
@@ -45,6 +46,8 @@
         legend: $('growth-legend'),
         notes: $('growth-notes'),
         questions: $('growth-questions'),
+        // The words that name the guides, held back with them.
+        guideWords: section.querySelectorAll('.growth-guide-words'),
     };
 
     let series = null; // the series shown, under way or ended
@@ -308,16 +311,17 @@
         ui.tableBody.append(tr);
     }
 
-    // Under answers=after, a count's figures wait for its three answers.
-    function held(kind) {
-        return Boolean(series && series.holdBack) &&
-            Figures.COUNTS.some((count) => count.kind === kind && !answers[count.key]);
+    // Under answers=after, a count's figures wait for its three answers, and
+    // the guides for all six.
+    function holds() {
+        return Figures.heldBack(Boolean(series && series.holdBack), answers);
     }
 
     function renderHolds() {
+        const held = holds();
         const groupHeads = ui.tableBody.parentElement.tHead.rows[0].querySelectorAll('th[scope="colgroup"]');
         Figures.KINDS.forEach((kind, index) => {
-            const hold = held(kind);
+            const hold = held.kinds.includes(kind);
             groupHeads[index].colSpan = hold ? 3 : 4; // the reports, and the reference column unless held
             for (const element of section.querySelectorAll('.guide-' + kind + ', [data-kind="' + kind + '"] .held')) {
                 element.hidden = hold;
@@ -326,7 +330,10 @@
                 note.hidden = hold;
             }
         });
-        section.dataset.held = Figures.KINDS.filter(held).join(' ');
+        for (const words of ui.guideWords) {
+            words.hidden = held.guides;
+        }
+        section.dataset.held = held.kinds.join(' ');
     }
 
     function renderFigures(rows) {
@@ -375,8 +382,9 @@
         renderFigures(rows);
         renderNotes(rows);
         renderVerdicts(rows);
-        drawCounts(rows);
-        drawTimes(rows);
+        const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
+        Chart.drawCounts(ui.chart, ui.legend, rows, xHigh, !holds().guides);
+        Chart.drawTimes(ui.timeChart, rows, xHigh);
         renderHolds();
     }
 
@@ -394,7 +402,7 @@
             head.scope = 'row';
             head.textContent = count ? count.name : key;
             tr.append(head);
-            cell(tr, '-');
+            cell(tr, '-', 'held');
             cell(tr, '-', 'held');
             cell(tr, '-', 'held');
             ui.figuresBody.append(tr);
@@ -432,200 +440,6 @@
             }
             ui.questions.append(group);
         }
-    }
-
-    // ---- The charts, as SVG: log-log axes ----
-
-    const STYLE = {
-        worst: { colour: '#9b1c1c', marker: 'circle' },
-        random: { colour: '#1f4e9c', marker: 'square' },
-        best: { colour: '#17663a', marker: 'triangle' },
-        compares: { dash: '', open: false },
-        swaps: { dash: '7 4', open: true },
-        guide: { colour: '#767676', dash: '1.5 4' },
-    };
-    const BOX = { width: 720, height: 400, left: 64, right: 16, top: 14, bottom: 44 };
-
-    function make(tag, attributes, parent) {
-        const element = document.createElementNS(SVG, tag);
-        for (const [name, value] of Object.entries(attributes)) {
-            element.setAttribute(name, String(value));
-        }
-        if (parent) {
-            parent.append(element);
-        }
-        return element;
-    }
-
-    // A log scale from low to high onto from..to.
-    function logScale(low, high, from, to) {
-        const span = Math.log(high) - Math.log(low) || 1;
-        return (value) => from + ((Math.log(value) - Math.log(low)) / span) * (to - from);
-    }
-
-    function marker(parent, shape, x, y, colour, open) {
-        const fill = open ? '#ffffff' : colour;
-        const common = { fill, stroke: colour, 'stroke-width': 1.5 };
-        if (shape === 'circle') {
-            return make('circle', { cx: x, cy: y, r: 4, ...common }, parent);
-        }
-        if (shape === 'square') {
-            return make('rect', { x: x - 3.6, y: y - 3.6, width: 7.2, height: 7.2, ...common }, parent);
-        }
-        return make('path', { d: 'M' + x + ' ' + (y - 5) + 'L' + (x + 4.6) + ' ' + (y + 3.5) + 'L' + (x - 4.6) + ' ' +
-            (y + 3.5) + 'Z', ...common }, parent);
-    }
-
-    const SUPERSCRIPTS = '⁰¹²³⁴⁵⁶⁷⁸⁹';
-    function powerOfTen(exponent) {
-        if (exponent >= 0 && exponent <= 3) {
-            return String(10 ** exponent);
-        }
-        const digits = String(Math.abs(exponent)).split('').map((d) => SUPERSCRIPTS[Number(d)]).join('');
-        return '10' + (exponent < 0 ? '⁻' : '') + digits;
-    }
-
-    // Axes, grid and tick labels of a panel; returns its scales and the
-    // group the lines go in, clipped to the plot.
-    function axes(svg, xHigh, yLow, yHigh, yTicks, yLabel) {
-        svg.replaceChildren();
-        svg.setAttribute('viewBox', '0 0 ' + BOX.width + ' ' + BOX.height);
-        const right = BOX.width - BOX.right;
-        const bottom = BOX.height - BOX.bottom;
-        const x = logScale(1, xHigh, BOX.left, right);
-        const y = logScale(yLow, yHigh, bottom, BOX.top);
-        make('rect', { x: BOX.left, y: BOX.top, width: right - BOX.left, height: bottom - BOX.top, fill: '#ffffff', stroke: '#888888' }, svg);
-        for (let n = 1; n <= xHigh; n *= 2) {
-            make('line', { x1: x(n), x2: x(n), y1: BOX.top, y2: bottom, stroke: '#e4e6ea' }, svg);
-            const label = make('text', { x: x(n), y: bottom + 16, 'text-anchor': 'middle', 'font-size': 11, fill: '#1d2330' }, svg);
-            label.textContent = String(n);
-        }
-        for (const tick of yTicks) {
-            make('line', { x1: BOX.left, x2: right, y1: y(tick.value), y2: y(tick.value), stroke: '#e4e6ea' }, svg);
-            const label = make('text', { x: BOX.left - 6, y: y(tick.value) + 4, 'text-anchor': 'end', 'font-size': 11, fill: '#1d2330' }, svg);
-            label.textContent = tick.text;
-        }
-        const xName = make('text', { x: (BOX.left + right) / 2, y: BOX.height - 6, 'text-anchor': 'middle', 'font-size': 12, fill: '#1d2330' }, svg);
-        xName.textContent = 'N';
-        const yName = make('text', { x: 14, y: (BOX.top + bottom) / 2, 'text-anchor': 'middle', 'font-size': 12, fill: '#1d2330',
-            transform: 'rotate(-90 14 ' + (BOX.top + bottom) / 2 + ')' }, svg);
-        yName.textContent = yLabel;
-        const clip = make('clipPath', { id: svg.id + '-clip' }, make('defs', {}, svg));
-        make('rect', { x: BOX.left, y: BOX.top, width: right - BOX.left, height: bottom - BOX.top }, clip);
-        const plot = make('g', { 'clip-path': 'url(#' + svg.id + '-clip)' }, svg);
-        return { x, y, plot, right };
-    }
-
-    // A straight line in log-log axes, named at its right end.
-    function guide(panel, name, value, xHigh, labelAt) {
-        make('line', { x1: panel.x(1), y1: panel.y(value(1)), x2: panel.x(xHigh), y2: panel.y(value(xHigh)),
-            stroke: STYLE.guide.colour, 'stroke-width': 1.5, 'stroke-dasharray': STYLE.guide.dash, 'stroke-linecap': 'round' }, panel.plot);
-        const at = labelAt || xHigh;
-        const label = make('text', { x: panel.x(at) - 4, y: panel.y(value(at)) - 5, 'text-anchor': 'end', 'font-size': 11,
-            fill: '#595959' }, panel.plot);
-        label.textContent = name;
-    }
-
-    function series2d(panel, points, style, key) {
-        const group = make('g', { 'data-series': key }, panel.plot);
-        if (points.length > 1) {
-            make('polyline', { points: points.map(([n, v]) => panel.x(n) + ',' + panel.y(v)).join(' '), fill: 'none',
-                stroke: style.colour, 'stroke-width': 2, 'stroke-dasharray': style.dash || 'none' }, group);
-        }
-        for (const [n, v] of points) {
-            marker(group, style.marker, panel.x(n), panel.y(v), style.colour, style.open).dataset.n = String(n);
-        }
-        return group;
-    }
-
-    function countStyle(count) {
-        return { ...STYLE[count.report], ...STYLE[count.kind], colour: STYLE[count.report].colour };
-    }
-
-    const GUIDES = [
-        { name: 'N²', value: (n) => n * n },
-        { name: 'N²/2', value: (n) => (n * n) / 2 },
-        { name: 'N²/4', value: (n) => (n * n) / 4 },
-        { name: 'N', value: (n) => n },
-    ];
-
-    function drawCounts(rows) {
-        const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
-        const highest = Math.max(xHigh * xHigh, ...rows.map((row) => Math.max(...Figures.COUNTS.map((c) => row[c.key]))));
-        const top = Math.ceil(Math.log10(highest));
-        const ticks = [];
-        for (let e = 0; e <= top; e++) {
-            ticks.push({ value: 10 ** e, text: powerOfTen(e) });
-        }
-        const panel = axes(ui.chart, xHigh, 1, 10 ** top, ticks, 'compares and swaps');
-        // The names of the three quadratic guides, close together, each a
-        // quarter of the way further left.
-        GUIDES.forEach((g, index) => guide(panel, g.name, g.value, xHigh, g.name === 'N' ? xHigh : xHigh / 4 ** index));
-        const unshown = [];
-        for (const count of Figures.COUNTS) {
-            const points = rows.filter((row) => row[count.key] > 0).map((row) => [row.n, row[count.key]]);
-            if (rows.length && points.length === 0) {
-                unshown.push(count);
-            }
-            series2d(panel, points, countStyle(count), count.key);
-        }
-        drawLegend(unshown);
-    }
-
-    function sample(style) {
-        const svg = make('svg', { width: 34, height: 12, viewBox: '0 0 34 12', 'aria-hidden': 'true' });
-        make('line', { x1: 1, x2: 33, y1: 6, y2: 6, stroke: style.colour, 'stroke-width': 2,
-            'stroke-dasharray': style.dash || 'none', 'stroke-linecap': style.cap || 'butt' }, svg);
-        if (style.marker) {
-            marker(svg, style.marker, 17, 6, style.colour, style.open);
-        }
-        return svg;
-    }
-
-    function legendItem(style, text) {
-        const li = document.createElement('li');
-        li.append(sample(style), ' ' + text);
-        return li;
-    }
-
-    function drawLegend(unshown) {
-        const items = Figures.COUNTS.map((count) => {
-            const phrase = globalThis.Shared.REPORTS.find((r) => r.key === count.report).phrase;
-            const line = count.kind === 'compares' ? 'solid line, filled ' : 'dashed line, open ';
-            const zero = unshown.includes(count) ? ': 0 for every N, not drawn' : '';
-            const li = legendItem(countStyle(count), phrase + ' ' + count.kind + ' (' + line + STYLE[count.report].marker + ')' + zero);
-            li.dataset.series = count.key;
-            return li;
-        });
-        items.push(legendItem({ colour: STYLE.guide.colour, dash: STYLE.guide.dash, cap: 'round' },
-            'guides, dotted grey: N², N²/2, N²/4 and N, each named at its end'));
-        const zero = document.createElement('li');
-        zero.textContent = 'N = 1 has counts of 0, which log axes cannot show.';
-        items.push(zero);
-        ui.legend.replaceChildren(...items);
-    }
-
-    function drawTimes(rows) {
-        const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
-        const seconds = rows.map((row) => row.seconds).filter((s) => s > 0);
-        const low = seconds.length ? Math.min(...seconds) / 1.5 : 0.001;
-        const high = seconds.length ? Math.max(...seconds) * 1.5 : 1;
-        const ticks = [];
-        for (let e = Math.floor(Math.log10(low)); e <= Math.ceil(Math.log10(high)); e++) {
-            for (const step of [1, 2, 5]) {
-                const value = step * 10 ** e;
-                if (value >= low && value <= high) {
-                    ticks.push({ value, text: Figures.general(value, 3) });
-                }
-            }
-        }
-        const panel = axes(ui.timeChart, xHigh, low, high, ticks, 'seconds');
-        const points = rows.filter((row) => row.seconds > 0).map((row) => [row.n, row.seconds]);
-        if (points.length) {
-            const [lastN, lastSeconds] = points[points.length - 1];
-            guide(panel, 'N² through the last run', (n) => (lastSeconds * n * n) / (lastN * lastN), lastN);
-        }
-        series2d(panel, points, { colour: '#1d2330', marker: 'circle' }, 'seconds');
     }
 
     // ---- Wiring ----

@@ -251,3 +251,18 @@ test('every question offers the seven choices', () => {
     assert.deepEqual(G.COUNTS.map((count) => count.key), ['worst-compares', 'random-compares', 'best-compares',
         'worst-swaps', 'random-swaps', 'best-swaps']);
 });
+
+test('answers=after holds each kind\'s figures until its three answers, and the guides until all six', () => {
+    const all = (choice) => Object.fromEntries(G.COUNTS.map((count) => [count.key, choice]));
+    const cases = [
+        { holdBack: false, answers: {}, kinds: [], guides: false },
+        { holdBack: true, answers: {}, kinds: ['compares', 'swaps'], guides: true },
+        { holdBack: true, answers: { ...all(''), 'worst-compares': 'square', 'random-compares': 'n' }, kinds: ['compares', 'swaps'], guides: true },
+        { holdBack: true, answers: { 'worst-compares': 'square', 'random-compares': 'n', 'best-compares': 'zero' }, kinds: ['swaps'], guides: true },
+        { holdBack: true, answers: { ...all('zero'), 'best-compares': '' }, kinds: ['compares'], guides: true },
+        { holdBack: true, answers: all('half'), kinds: [], guides: false },
+    ];
+    for (const { holdBack, answers, kinds, guides } of cases) {
+        assert.deepEqual(G.heldBack(holdBack, answers), { kinds, guides }, JSON.stringify({ holdBack, answers }));
+    }
+});

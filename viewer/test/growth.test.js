@@ -256,7 +256,7 @@ test('each question\'s choices and the verdicts on them', async () => {
     }
 });
 
-test('answers=after holds back each count\'s notes, k and c and reference column until its three questions are answered', async () => {
+test('answers=after holds back each count\'s notes, factor, k and c and reference column until its three questions are answered, and the guides until all six are', async () => {
     const { page } = await openPage(origins.http() + '?growth=128&clock=' + clock + '&answers=after');
     try {
         assert.equal(await seriesEnded(page), 'done');
@@ -269,21 +269,27 @@ test('answers=after holds back each count\'s notes, k and c and reference column
             minusOneSquared: await page.$$eval('#growth-table .guide-compares', (cells) => cells.filter((c) => c.checkVisibility()).length),
             half: await page.$$eval('#growth-table .guide-swaps', (cells) => cells.filter((c) => c.checkVisibility()).length),
             spans: await page.$$eval('#growth-table th[scope="colgroup"]', (heads) => heads.map((th) => th.colSpan)),
+            guides: await guidesShown(page),
         });
         const columns = 1 + Figures.sizes(128).length; // the head and a cell a row
-        assert.deepEqual(await shown(), { notes: ['time'], k: ['seconds'], c: 1, factors: 7, minusOneSquared: 0, half: 0, spans: [3, 3] });
+        const noGuides = { drawn: [], help: false, label: false, caption: false, legend: false };
+        const allGuides = { drawn: ['N²', 'N²/2', 'N²/4', 'N'], help: true, label: true, caption: true, legend: true };
+        assert.deepEqual(await shown(), { notes: ['time'], k: ['seconds'], c: 1, factors: 1, minusOneSquared: 0, half: 0, spans: [3, 3],
+            guides: noGuides });
         await page.selectOption('select[data-question="worst-compares"]', 'square');
         await page.selectOption('select[data-question="random-compares"]', 'n');
         assert.equal((await shown()).minusOneSquared, 0, 'two of three answered');
         assert.equal(await page.$eval('[data-verdict="random-compares"]', (e) => e.dataset.correct), 'false', 'a verdict all the same');
         await page.selectOption('select[data-question="best-compares"]', 'half');
         assert.deepEqual(await shown(), { notes: ['compares', 'time'], k: ['worst-compares', 'random-compares', 'best-compares', 'seconds'],
-            c: 4, factors: 7, minusOneSquared: columns, half: 0, spans: [4, 3] });
+            c: 4, factors: 4, minusOneSquared: columns, half: 0, spans: [4, 3], guides: noGuides });
         for (const key of ['worst-swaps', 'random-swaps', 'best-swaps']) {
             await page.selectOption('select[data-question="' + key + '"]', 'zero');
         }
         assert.deepEqual(await shown(), { notes: ['compares', 'swaps', 'time'], k: Figures.FIGURE_KEYS, c: 7, factors: 7,
-            minusOneSquared: columns, half: columns, spans: [4, 4] });
+            minusOneSquared: columns, half: columns, spans: [4, 4], guides: allGuides });
+        assert.deepEqual(await page.$$eval('[data-fit] td.held', (cells) => cells.length), 3 * Figures.FIGURE_KEYS.length,
+            'the factor cells are held as k and c are');
         // Without answers=after nothing is held back.
         await page.uncheck('#growth-answers-after');
         await page.fill('#growth-max', '16');
@@ -291,6 +297,46 @@ test('answers=after holds back each count\'s notes, k and c and reference column
         assert.equal(await seriesEnded(page), 'done');
         await page.selectOption('select[data-question="best-swaps"]', '');
         assert.equal((await shown()).half, 1 + Figures.sizes(16).length);
+    } finally {
+        await page.close();
+    }
+});
+
+// The counts chart's guides drawn, and whether the help line, the chart's
+// aria-label, its caption and its legend name them: innerText reads only what
+// is shown.
+function guidesShown(page) {
+    return page.evaluate(() => {
+        const names = (text) => /N²/.test(text);
+        return {
+            drawn: [...document.querySelectorAll('#growth-chart [data-guide]')].map((g) => g.dataset.guide),
+            help: names(document.getElementById('growth-figures-help').innerText),
+            label: names(document.getElementById('growth-chart').getAttribute('aria-label')),
+            caption: names(document.querySelector('.growth-charts figcaption').innerText),
+            legend: names(document.getElementById('growth-legend').innerText),
+        };
+    });
+}
+
+test('the questions stand first in the growth tab, all in view at 1366 x 768 without scrolling', async () => {
+    const { page } = await openPage(origins.http() + '?growth=64&clock=' + clock + '&answers=after');
+    try {
+        assert.equal(await seriesEnded(page), 'done');
+        const placed = await page.evaluate(() => {
+            window.scrollTo(0, 0);
+            const tab = document.getElementById('growth');
+            const questions = document.getElementById('growth-questions');
+            const selects = [...questions.querySelectorAll('select[data-question]')];
+            return {
+                first: tab.querySelector('section, form, table, figure') === questions,
+                selects: selects.length,
+                inView: selects.filter((select) => {
+                    const box = select.getBoundingClientRect();
+                    return box.top >= 0 && box.bottom <= window.innerHeight;
+                }).length,
+            };
+        });
+        assert.deepEqual(placed, { first: true, selects: 6, inView: 6 });
     } finally {
         await page.close();
     }
