@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -407,33 +409,115 @@ INSTANTIATE_TEST_SUITE_P(Program, PausedReader,
                              return test.param == Stdout::Pipe ? "Pipe" : "NonBlockingPipe";
                          });
 
-#ifdef BUBBLESORT_PAUSE_RECORDER
+// A file for the pause recorder to write, removed when the test is done.
+class PausesFile {
+public:
+    PausesFile() {
+        const int file = ::mkstemp(path_);
+        EXPECT_GE(file, 0);
+        ::close(file);
+    }
+    PausesFile(const PausesFile&) = delete;
+    PausesFile& operator=(const PausesFile&) = delete;
+    ~PausesFile() {
+        ::unlink(path_);
+    }
+
+    std::vector<std::string> environment() const {
+        return {std::string("LD_PRELOAD=") + BUBBLESORT_PAUSE_RECORDER,
+                std::string("BUBBLESORT_PAUSES=") + path_};
+    }
+    std::string text() const {
+        std::ifstream recorded(path_);
+        return {std::istreambuf_iterator<char>(recorded), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    char path_[32] = "/tmp/bubblesort-pauses.XXXXXX";
+};
+
+// Starts /bin/sh -c `script` with the pause recorder preloaded.
+pid_t startShell(const std::string& script, const PausesFile& pauses) {
+    std::vector<std::string> variables = pauses.environment();
+    // The recorder of a sanitized build carries the sanitizers' runtime, which cannot come first.
+    variables.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        variables.emplace_back(*variable);  // after the recorder's, which come first
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
+    std::string shell = "/bin/sh";
+    std::string option = "-c";
+    std::string text = script;
+    char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environment.data()), 0);
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The recorder itself, on naps of known length: one line each, in nanoseconds, none lost.
+TEST(PauseRecorder, RecordsEveryNapInNanoseconds) {
+    const PausesFile pauses;
+    ASSERT_EQ(waitFor(startShell("sleep 0.05; sleep 0.002", pauses)), 0);
+    EXPECT_EQ(pauses.text(), "50000000\n2000000\n")
+        << "expected a 50 ms nap and a 2 ms one, in nanoseconds, one a line";
+}
+
+// The system call the process is in, as /proc shows it; -1 when it is running or gone.
+long systemCallOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return file >> number ? number : -1;
+}
+
+// A recorder that only records, and lets the program go on at once, would hide a nap of any
+// length: the process must be found asleep in the call it made.
+TEST(PauseRecorder, SleepsAsAsked) {
+    const PausesFile pauses;
+    const pid_t pid = startShell("exec sleep 60", pauses);
+    bool asleep = false;
+    while (!asleep && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        const long call = systemCallOf(pid);
+        asleep = !pauses.text().empty() && (call == SYS_nanosleep || call == SYS_clock_nanosleep);
+        ::usleep(1000);
+    }
+    if (asleep) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(asleep) << "sleep 60 under the recorder ended without sleeping; it recorded "
+                        << pauses.text();
+}
+
 // While it waits for a reader to make room, the program naps and looks again:
 // each nap must be short, or the reader would wait on it once it has read.
 TEST(Program, NapsWhileWaitingForRoomAreShort) {
-    char path[] = "/tmp/bubblesort-pauses.XXXXXX";
-    const int file = ::mkstemp(path);
-    ASSERT_GE(file, 0);
-    ::close(file);
+    const PausesFile recorded;
     RunOptions options;
     options.pauseReader = true;
-    options.environment = {std::string("LD_PRELOAD=") + BUBBLESORT_PAUSE_RECORDER,
-                           std::string("BUBBLESORT_PAUSES=") + path};
+    options.environment = recorded.environment();
     const ProgramRun run = runProgram("1000", options);
-    std::ifstream recorded(path);
+    std::istringstream lines(recorded.text());
     std::vector<long long> pauses;
     long long nanoseconds = 0;
-    while (recorded >> nanoseconds) {
+    while (lines >> nanoseconds) {
         pauses.push_back(nanoseconds);
     }
-    ::unlink(path);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_FALSE(pauses.empty()) << "the program never napped while its reader paused";
     for (const long long pause : pauses) {
-        EXPECT_LT(pause, 1000000) << "a nap of " << pause << " ns";
+        EXPECT_LT(pause, 1000000) << "a nap of " << pause << " ns, expected less than 1 ms";
     }
 }
-#endif
 
 TEST(Program, RandomCaseComesFromTheGenerator) {
     constexpr std::size_t N = 300;

@@ -194,14 +194,17 @@ pid_t spawn(const Fd& in, const Fd& out, const Fd& err, const RunOptions& option
                    [](std::string& word) { return word.data(); });
     std::vector<std::string> added = options.environment;
     if (!options.fixedClock.empty()) {
-        // A sanitized program takes the library though it comes ahead of the sanitizer's.
+        added.insert(added.end(), {std::string("LD_PRELOAD=") + BUBBLESORT_FIXED_CLOCK,
+                                   "BUBBLESORT_CLOCK=" + options.fixedClock});
+    }
+    if (std::any_of(added.begin(), added.end(), [](const std::string& variable) {
+            return variable.starts_with("LD_PRELOAD=");
+        })) {
+        // A sanitized program takes a preloaded library though it comes ahead of the sanitizer's.
         const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
-        added.insert(added.end(),
-                     {std::string("LD_PRELOAD=") + BUBBLESORT_FIXED_CLOCK,
-                      "BUBBLESORT_CLOCK=" + options.fixedClock,
-                      "ASAN_OPTIONS=" +
-                          (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : "") +
-                          "verify_asan_link_order=0"});
+        added.push_back("ASAN_OPTIONS=" +
+                        (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : "") +
+                        "verify_asan_link_order=0");
     }
     std::vector<char*> environment = environmentWith(added);
     pid_t pid = 0;
