@@ -1,134 +1,36 @@
 #!/usr/bin/env python3
-"""Tests of tools/bubblesort-class, reached on the loopback address only.
+"""Tests of tools/bubblesort-class serving the site, reached on the loopback address only.
 
     python3 tests/class_test.py --tool tools/bubblesort-class
 
 The server serves a small site made for the tests, beside files it must never serve: one
-outside the site, one in a sibling folder whose name begins as the site's does. Exits
-non-zero on a failure.
+outside the site, one in a sibling folder whose name begins as the site's does. Bad clients
+(slow, half-sent, malformed) are tried on it too. The room's answers are tested in
+class_results_test.py. Exits non-zero on a failure.
 """
 
 import argparse
+import contextlib
+import email.utils
 import http.client
+import io
 import os
 import re
-import runpy
+import resource
 import select
 import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
+import time
 import unittest
 import urllib.parse
 
-TOOL = None
-# Only a guard against a hung server; no test asserts on how long anything takes.
-HANG_GUARD = 30
-LAST_LINE = b"Ctrl-C stops the server.\n"
-SECRET = b"not for students"
-SITE_FILES = {
-    "index.html": b"<!DOCTYPE html><title>runs</title><script src=\"program.js\"></script>\n",
-    "program.js": b"'use strict';\n// the program\n" + b"/* filler */\n" * 4000,
-    "style.css": b"body { margin: 0; }\n",
-    "lesson/index.html": b"<!DOCTYPE html><title>lesson</title>\n",
-    "notes/first.txt": b"a folder without index.html\n",
-}
-HTML = "text/html; charset=utf-8"
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as file:
-        file.write(data)
-
-
-def make_site(site):
-    """The folder `site` with SITE_FILES and a link out of it; beside it secret.txt, and
-    SITE-old/secret.txt, in a folder whose name begins with the site's."""
-    for name, data in SITE_FILES.items():
-        write(os.path.join(site, name), data)
-    write(os.path.join(os.path.dirname(site), "secret.txt"), SECRET)
-    write(site + "-old/secret.txt", SECRET)
-    os.symlink(os.path.join(os.pardir, "secret.txt"), os.path.join(site, "out.txt"))
-    return site
-
-
-def scratch():
-    # The tool prints the site's real path.
-    return os.path.realpath(tempfile.mkdtemp(prefix="class-test-"))
-
-
-def read_until(process, end):
-    """The server's standard output up to the line `end`, or all of it if it ends first."""
-    data = b""
-    fd = process.stdout.fileno()
-    while end not in data:
-        ready, _, _ = select.select([fd], [], [], HANG_GUARD)
-        if not ready:
-            raise AssertionError(f"the server printed no {end!r}; so far: {data!r}")
-        chunk = os.read(fd, 1 << 16)
-        if not chunk:
-            break
-        data += chunk
-    return data.decode()
-
-
-class Server:
-    """The tool started with `args`, its announcement read; stop() sends it Ctrl-C."""
-
-    def __init__(self, *args, tool=None, started=None):
-        self.process = subprocess.Popen([tool or TOOL, *args], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        preexec_fn=started)
-        self.out = read_until(self.process, LAST_LINE)
-        ports = re.findall(r"http://[0-9.]+:([0-9]+)/", self.out)
-        self.port = int(ports[0]) if ports else None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGINT)
-        out, err = self.process.communicate(timeout=HANG_GUARD)
-        return self.process.returncode, out.decode(), err.decode()
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.communicate()
-
-
-def connect(port):
-    return socket.create_connection(("127.0.0.1", port), timeout=HANG_GUARD)
-
-
-def read_response(connection):
-    """The head and the body of the response, read to the end: the server closes every
-    connection after its response."""
-    response = b""
-    while chunk := connection.recv(1 << 16):
-        response += chunk
-    head, _, body = response.partition(b"\r\n\r\n")
-    return head.decode(), body
-
-
-def run_tool(*args, tool=None):
-    done = subprocess.run([tool or TOOL, *args], stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=HANG_GUARD, check=False)
-    return done.returncode, done.stdout.decode(), done.stderr.decode()
-
-
-def tool_function(name):
-    """A function of the tool's own, for the tests of what it works out alone."""
-    return runpy.run_path(TOOL)[name]
-
-
-def kernel_local_addresses():
-    """The IPv4 addresses the kernel takes as this machine's own, read apart from the tool."""
-    with open("/proc/net/fib_trie", encoding="ascii") as trie:
-        lines = trie.read().splitlines()
-    return {previous.split()[-1] for previous, line in zip(lines, lines[1:])
-            if line.split() == ["/32", "host", "LOCAL"]}
+import class_support
+from class_support import (HANG_GUARD, HTML, SECRET, SITE_FILES, InProcess, Server, connect,
+                           exchange, get, header, kernel_local_addresses, load_tool,
+                           make_site, read_response, run_tool, scratch, status_of)
 
 
 class Serving(unittest.TestCase):
@@ -172,7 +74,7 @@ class Serving(unittest.TestCase):
             connection.sendall(b"HEAD /program.js HTTP/1.0\r\n\r\n")
             head, body = read_response(connection)
         self.assertEqual((head.splitlines()[0], body), ("HTTP/1.0 200 OK", b""))
-        self.assertIn(f"\r\nContent-Length: {len(SITE_FILES['program.js'])}\r\n", head)
+        self.assertEqual(header(head, "Content-Length"), str(len(SITE_FILES["program.js"])))
 
     def test_missing_files_and_folders_without_a_page(self):
         for target in ("/missing.js", "/notes/", "/notes", "/lesson/missing.html"):
@@ -200,6 +102,64 @@ class Serving(unittest.TestCase):
                 status, headers, _ = self.request(method, "/index.html", body=b"n=40")
                 self.assertEqual((status, headers.get("Allow")), (405, "GET, HEAD"))
         self.assertEqual(self.request("GET", "/")[0], 200)
+
+    def test_encoded_names_are_decoded(self):
+        for target in ("/lesson/two%20words%20%C3%A9.txt", "/lesson/two%20words%20%c3%a9.txt",
+                       "/%6cesson/two%20words%20%C3%A9.txt"):
+            with self.subTest(target=target):
+                status, _, body = self.request("GET", target)
+                self.assertEqual((status, body), (200, SITE_FILES["lesson/two words é.txt"]))
+
+    def test_every_answer_has_its_headers(self):
+        for request in (b"GET / HTTP/1.0\r\n\r\n", b"GET /missing.js HTTP/1.0\r\n\r\n",
+                        b"PUT / HTTP/1.0\r\nContent-Length: 0\r\n\r\n",
+                        b"GET / HTTP/9.9\r\n\r\n"):
+            with self.subTest(request=request):
+                _, head, body = exchange(self.server.port, request)
+                self.assertEqual((header(head, "X-Content-Type-Options"),
+                                  header(head, "Referrer-Policy"),
+                                  header(head, "Content-Length"), header(head, "Connection")),
+                                 ("nosniff", "no-referrer", str(len(body)), "close"))
+
+    def test_a_reload_gets_304(self):
+        status, head, _ = get(self.server.port, "/style.css")
+        modified = header(head, "Last-Modified")
+        mtime = os.stat(os.path.join(self.site, "style.css")).st_mtime
+        self.assertEqual((status, modified), (200, email.utils.formatdate(mtime, usegmt=True)))
+        earlier = email.utils.formatdate(mtime - 86400, usegmt=True)
+        cases = ((modified, 304, b""), (email.utils.formatdate(mtime + 60, usegmt=True), 304, b""),
+                 (earlier, 200, SITE_FILES["style.css"]),
+                 ("not a date", 200, SITE_FILES["style.css"]))
+        for since, expected, content in cases:
+            with self.subTest(since=since):
+                status, head, body = get(self.server.port, "/style.css",
+                                         f"If-Modified-Since: {since}\r\n")
+                self.assertEqual((status, body, header(head, "Last-Modified")),
+                                 (expected, content, modified))
+
+    def test_malformed_requests_get_a_status_line(self):
+        cases = ((b"GET / HTTP/9.9\r\n\r\n", 505),
+                 (b"GET / HTTP/2.0\r\n\r\n", 505),
+                 # The start of a TLS handshake, sent to the plain port.
+                 (b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 400),
+                 (b"\x00\xff\xfe binary\r\n\r\n", 400),
+                 (b"GET /\r\n\r\n", 400),
+                 (b"get / HTTP/1.0\r\n\r\n", 400),
+                 (b"GET / HTTP/1.0\r\nno colon here\r\n\r\n", 400),
+                 (b"GET / HTTP/1.0\r\nX-Long: " + b"a" * 20000 + b"\r\n\r\n", 431))
+        for request, expected in cases:
+            with self.subTest(request=request[:40]):
+                status, head, body = exchange(self.server.port, request)
+                self.assertEqual(status, expected, head)
+                self.assertEqual(header(head, "Content-Type"), "text/plain; charset=utf-8")
+                self.assertTrue(body.startswith(str(expected).encode()), body)
+
+    def test_a_request_cut_short_gets_400(self):
+        with connect(self.server.port) as connection:
+            connection.sendall(b"GET /style.css HTTP/1.0\r\nHost: 127.0.0.1\r\n")
+            connection.shutdown(socket.SHUT_WR)
+            head, _ = read_response(connection)
+        self.assertEqual(status_of(head), 400)
 
     def test_thirty_students_at_once(self):
         # Thirty connections all open at once, each request finished in the reverse order of
@@ -257,7 +217,7 @@ class Addresses(unittest.TestCase):
                           "addresses", out)
 
     def test_the_machine_addresses_are_the_kernels(self):
-        listed = {address for _, address in tool_function("interface_addresses")()}
+        listed = {address for _, address in load_tool().interface_addresses()}
         self.assertLessEqual(kernel_local_addresses(), listed)
 
     def test_addresses_printed_for_each_binding(self):
@@ -271,7 +231,7 @@ class Addresses(unittest.TestCase):
                  ("0.0.0.0", interfaces[:1], []),
                  ("0.0.0.0", [interfaces[0], interfaces[3]], []),
                  ("192.168.1.20", [], [("192.168.1.20", None)]))
-        room_addresses = tool_function("room_addresses")
+        room_addresses = load_tool().room_addresses
         for bound, listed, expected in cases:
             with self.subTest(bound=bound, listed=listed):
                 self.assertEqual(room_addresses(bound, listed), expected)
@@ -350,7 +310,7 @@ class DefaultSite(unittest.TestCase):
         """A copy of the tool at root/script, and the test site at root/site if given."""
         tool = os.path.join(self.root, script)
         os.makedirs(os.path.dirname(tool))
-        shutil.copy(TOOL, tool)
+        shutil.copy(class_support.TOOL, tool)
         if site is not None:
             make_site(os.path.join(self.root, site))
         return tool
@@ -381,12 +341,248 @@ class DefaultSite(unittest.TestCase):
                       f"{prefix}/build/wasm/site; build it", err)
 
 
+class Links(unittest.TestCase):
+    """A site reached through a link is served; a link inside it that points out is not."""
+
+    def setUp(self):
+        self.root = scratch()
+        make_site(os.path.join(self.root, "real", "site"))
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def served(self, server):
+        try:
+            return [get(server.port, target)[0] for target in ("/style.css", "/out.txt")]
+        finally:
+            server.kill()
+
+    def test_a_linked_site(self):
+        os.symlink(os.path.join(self.root, "real"), os.path.join(self.root, "build"))
+        server = Server("--bind", "127.0.0.1", "--port", "0", "--site",
+                        os.path.join(self.root, "build", "site"))
+        self.assertEqual(self.served(server), [200, 404])
+
+    def test_an_installed_site_that_is_a_link(self):
+        tool = os.path.join(self.root, "prefix", "bin", "bubblesort-class")
+        os.makedirs(os.path.dirname(tool))
+        shutil.copy(class_support.TOOL, tool)
+        os.makedirs(os.path.join(self.root, "prefix", "share", "bubblesort"))
+        os.symlink(os.path.join(self.root, "real", "site"),
+                   os.path.join(self.root, "prefix", "share", "bubblesort", "site"))
+        server = Server("--bind", "127.0.0.1", "--port", "0", tool=tool)
+        self.assertEqual(self.served(server), [200, 404])
+
+
+class BadClients(unittest.TestCase):
+    """The server run in this process, so that a test may shorten its deadlines or see the
+    order in which it does things."""
+
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+        self.tool = load_tool()
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.close()
+        shutil.rmtree(self.root)
+
+    def serve(self, results=False, **options):
+        gathered = (self.tool.Results.open(os.path.join(self.root, "answers.csv"))
+                    if results else None)
+        server = InProcess(self.tool, self.site, gathered, **options)
+        self.servers.append(server)
+        return server
+
+    def trickle(self, port, start):
+        """Sends `start`, then a byte at a time until the server answers; the status and
+        the bytes sent after `start`."""
+        with connect(port) as connection:
+            connection.sendall(start)
+            sent = 0
+            # Far more bytes than the deadline lets through at this pace.
+            while sent < 400:
+                if select.select([connection], [], [], 0.05)[0]:
+                    return status_of(read_response(connection)[0]), sent
+                connection.sendall(b"a")
+                sent += 1
+        return None, sent
+
+    def test_a_deadline_for_the_headers_in_all(self):
+        # Each byte comes well within the deadline: only a deadline for all of them ends it.
+        self.tool.HEAD_DEADLINE = 0.5
+        server = self.serve()
+        status, sent = self.trickle(server.port, b"GET / HTTP/1.0\r\nX-Slow: ")
+        self.assertEqual(status, 408, f"no answer after {sent} bytes")
+
+    def test_a_deadline_for_the_body_in_all(self):
+        self.tool.BODY_DEADLINE = 0.5
+        server = self.serve(results=True)
+        status, sent = self.trickle(server.port, b"POST /results HTTP/1.0\r\n"
+                                    b"Content-Type: application/json\r\n"
+                                    b"Content-Length: 4000\r\n\r\n")
+        self.assertEqual(status, 408, f"no answer after {sent} bytes")
+        with open(os.path.join(self.root, "answers.csv"), encoding="utf-8") as answers:
+            self.assertEqual(len(answers.read().splitlines()), 1)
+
+    def test_half_sent_requests_make_room_for_an_ordinary_one(self):
+        # No deadline ends a slow one here: only the bound does.
+        self.tool.HEAD_DEADLINE = 10 ** 6
+        events = []
+        evict = self.tool.Connection.evict
+
+        def logged_evict(connection):
+            events.append(("evicted", connection.peer[1]))
+            evict(connection)
+
+        class Logged(self.tool.ClassServer):
+            def send_file(self, sock, *args):
+                events.append(("answered", sock.getpeername()[1]))
+                super().send_file(sock, *args)
+
+        self.tool.Connection.evict = logged_evict
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+        most = self.tool.MOST_CONNECTIONS
+        server = self.serve(server_class=Logged)
+        slow = []
+        try:
+            for _ in range(1100):
+                connection = connect(server.port)
+                connection.sendall(b"GET /style.css HTTP/1.0\r\nHost: 127.0.0.1\r\n")
+                slow.append(connection)
+            # The server holds the newest `most`; the next to go makes room for the next one.
+            next_out = slow[len(slow) - most]
+            self.assertEqual(readable([next_out], 0), [])
+            ordinary = connect(server.port)
+            ordinary.sendall(b"GET /style.css HTTP/1.0\r\n\r\n")
+            head, body = read_response(ordinary)
+            self.assertEqual((status_of(head), body), (200, SITE_FILES["style.css"]))
+            ports = [connection.getsockname()[1] for connection in slow]
+            self.assertEqual(events[-2:], [("evicted", next_out.getsockname()[1]),
+                                           ("answered", ordinary.getsockname()[1])])
+            self.assertEqual([port for kind, port in events if kind == "evicted"],
+                             ports[:len(slow) - most + 1])
+            for connection in slow[:len(slow) - most + 1]:
+                self.assertTrue(closed(connection))
+            self.assertEqual(readable(slow[len(slow) - most + 1:], 0), [])
+            ordinary.close()
+        finally:
+            for connection in slow:
+                connection.close()
+
+
+def readable(connections, timeout):
+    """Those of `connections` with something to read or closed; poll, as select takes no
+    descriptor past 1,023."""
+    poll = select.poll()
+    by_descriptor = {connection.fileno(): connection for connection in connections}
+    for descriptor in by_descriptor:
+        poll.register(descriptor, select.POLLIN)
+    return [by_descriptor[descriptor] for descriptor, _ in poll.poll(timeout * 1000)]
+
+
+def closed(connection):
+    """Whether the server closed the connection, waiting for it; what it sent first is
+    ignored."""
+    if not readable([connection], HANG_GUARD):
+        return False
+    try:
+        while connection.recv(1 << 16):
+            pass
+    except ConnectionResetError:
+        pass
+    return True
+
+
+class Limits(unittest.TestCase):
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def test_the_open_file_limit_is_raised(self):
+        # Started with the usual soft limit of 1,024: 256 connections need more.
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        if hard != resource.RLIM_INFINITY and hard < 1024 + 1:
+            self.skipTest(f"the hard open-file limit is {hard}")
+        server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                        started=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                           (1024, hard)))
+        try:
+            with open(f"/proc/{server.process.pid}/limits", encoding="ascii") as limits:
+                soft = re.search(r"^Max open files +([0-9]+)", limits.read(), re.MULTILINE)
+        finally:
+            server.kill()
+        tool = load_tool()
+        self.assertGreaterEqual(int(soft.group(1)),
+                                2 * tool.MOST_CONNECTIONS + tool.SPARE_FILES)
+
+    def test_the_listen_queue_holds_a_room(self):
+        # Thirty students, four connections each, arriving at once.
+        room = 30 * 4
+        server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site)
+        try:
+            listing = subprocess.run(["ss", "-Hltn", f"sport = :{server.port}"],
+                                     capture_output=True, text=True, check=True).stdout
+        finally:
+            server.kill()
+        # For a listening socket, ss gives the queue's size as its Send-Q.
+        queue = int(listing.split()[2])
+        self.assertGreaterEqual(queue, room, listing)
+
+    def test_the_highest_port(self):
+        status, out, err = run_tool("--bind", "127.0.0.1", "--port", "65535", "--site",
+                                    self.site, "--version")
+        self.assertEqual(status, 0, err)
+        try:
+            server = Server("--bind", "127.0.0.1", "--port", "65535", "--site", self.site)
+        except AssertionError:
+            server = None
+        if server is None or server.port is None:
+            # Taken by another program: then it says so, and not that the port is wrong.
+            status, out, err = run_tool("--bind", "127.0.0.1", "--port", "65535", "--site",
+                                        self.site)
+            self.assertIn("port 65535 is in use already", err)
+        else:
+            server.kill()
+            self.assertIn("http://127.0.0.1:65535/", server.out)
+
+    def test_no_network_announces_the_loopback_address(self):
+        tool = load_tool()
+        for interfaces in ([], [("lo", "127.0.0.1", True)],
+                           [("lo", "127.0.0.1", True), ("eth0", "192.168.1.20", False)]):
+            with self.subTest(interfaces=interfaces):
+                tool.machine_interfaces = lambda listed=interfaces: listed
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    tool.announce(self.site, "0.0.0.0", 8123)
+                self.assertNotIn("0.0.0.0", out.getvalue())
+                self.assertIn("The page is at:\n  http://127.0.0.1:8123/\n", out.getvalue())
+                self.assertIn("this machine is connected to no network", out.getvalue())
+
+    def test_a_standard_output_that_fails(self):
+        for args in (("--bind", "127.0.0.1", "--port", "0", "--site", self.site),
+                     ("--port", "0", "--site", self.site)):
+            with self.subTest(args=args):
+                with open("/dev/full", "w", encoding="utf-8") as full:
+                    done = subprocess.run([class_support.TOOL, *args], stdout=full,
+                                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                          timeout=HANG_GUARD, check=False)
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "bubblesort-class: cannot write to the standard output: "
+                                     "No space left on device\n"))
+
+
 def main():
-    global TOOL
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True, help="tools/bubblesort-class")
     options, rest = parser.parse_known_args()
-    TOOL = os.path.abspath(options.tool)
+    class_support.TOOL = os.path.abspath(options.tool)
     unittest.main(argv=[sys.argv[0], *rest])
 
 
