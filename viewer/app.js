@@ -78,10 +78,12 @@
 
     // `refusal`: what no sort by exchanges of neighbours prints, named as
     // the parser names it, in #message's data-refusal.
-    function say(text, kind, refusal) {
+    // `line`: the number of the line a refusal or error names.
+    function say(text, kind, refusal, line) {
         ui.message.textContent = text;
         ui.message.className = kind || '';
         ui.message.dataset.refusal = refusal || '';
+        ui.message.dataset.line = line ? String(line) : '';
     }
 
     function size(bytes) {
@@ -185,7 +187,16 @@
 
     function show(result, name, bytes, elapsed, stopped) {
         if (!result.ok) {
-            say(name + ': ' + result.error.message, 'error', result.error.refusal);
+            // A refused run is still shown up to the line it breaks, at the
+            // last stage before it.
+            const error = result.error;
+            let text = name + ': ' + error.message;
+            if (result.run) {
+                showRun(result.run, error.report, Infinity);
+                text += '. ' + (result.run.departure ? result.run.departure.message + '. ' : '') + 'Shown are the stages before line ' +
+                    error.line + '.';
+            }
+            say(text, 'error', error.refusal, error.line);
             setState('error');
             return;
         }
@@ -195,8 +206,6 @@
             setState('error');
             return;
         }
-        state.run = run;
-        state.scratch = new Int32Array(run.count);
         let text = name + ': N = ' + run.n + ', ' + size(bytes) + ', read in ' + formatTime(elapsed) + '.';
         if (run.sort !== 'plain') {
             text += ' Made by ' + Sorts.about(run.sort).name + '.';
@@ -208,7 +217,18 @@
             text += (stopped ? ' The run was stopped. ' : ' ') + run.stop.message + '. Shown are the complete passes: ' +
                 run.reports.map((r) => r.title + ' ' + describePasses(r)).join('; ') + '.';
         }
-        say(text, run.stop ? 'warning' : 'info');
+        say(text, run.stop ? 'warning' : 'info', '', run.stop ? run.stop.line : null);
+        showRun(run);
+        setState('ready');
+        // The whole chart in view, where the window is too short for it
+        // under what comes before.
+        ui.chart.scrollIntoView({ block: 'nearest' });
+    }
+
+    // Shows `run` at report `key` (the first when not given), `stage`.
+    function showRun(run, key, stage) {
+        state.run = run;
+        state.scratch = new Int32Array(run.count);
         ui.report.textContent = '';
         for (const report of run.reports) {
             const option = document.createElement('option');
@@ -219,11 +239,7 @@
         showReference(run);
         showSort(run);
         ui.view.hidden = false;
-        chooseReport(run.reports[0].key, 0);
-        setState('ready');
-        // The whole chart in view, where the window is too short for it
-        // under what comes before.
-        ui.chart.scrollIntoView({ block: 'nearest' });
+        chooseReport(key || run.reports[0].key, stage || 0);
     }
 
     function formatTime(ms) {
@@ -460,11 +476,14 @@
         // where this run's passes compare them all.
         const sort = state.run.sort;
         const skipped = Sorts.about(sort).pass === 'plain' && !Sorts.about(sort).shrinks && step.j >= count - 1 - step.pass;
-        Chart.drawStage(ui.chart, values, null, step.settled, state.range.low, state.range.high, { at: step.j });
+        // The pair under the names the sort's code gives it.
+        const code = globalThis.CodePanel.codeOf(sort);
+        const names = [code.left, code.right].map((name) => name.slice(2, -1));
+        Chart.drawStage(ui.chart, values, null, step.settled, state.range.low, state.range.high, { at: step.j, names });
 
-        const first = step.j + 1; // places counted from 1 on the page
+        const places = 'a[' + step.j + '] and a[' + (step.j + 1) + ']';
         const greater = step.left > step.right ? ' > ' : ' >= ';
-        const what = 'compare ' + step.left + ' and ' + step.right + ' at places ' + first + ' and ' + (first + 1) + ': ' +
+        const what = 'compare ' + step.left + ' and ' + step.right + ' at ' + places + ': ' +
             (step.exchanged ? step.left + greater + step.right + ', exchanged' : 'not greater: left as they are');
         const words = 'pass ' + step.pass + ', compare ' + (step.t + 1) + ' of ' + step.inPass;
         ui.chart.dataset.values = values.join(',');
@@ -479,8 +498,7 @@
         ui.added.textContent = what;
         const notes = [];
         if (skipped) {
-            notes.push('The sort that stops each pass before the settled tail skips this compare: places ' + first +
-                ' and ' + (first + 1) + ' are already settled.');
+            notes.push('The sort that stops each pass before the settled tail skips this compare: ' + places + ' are already settled.');
         }
         const quiet = earlyStopNote(report, step.pass);
         if (quiet) {
@@ -568,7 +586,7 @@
         let formula = '(N-1)²';
         let compares = reference.minusOneSquared;
         let words = 'every pass makes N-1';
-        if (sort === 'until-quiet') {
+        if (!facts.capped && sort !== 'other') {
             formula = 'N(N-1)';
             compares = String(BigInt(reference.half) * 2n);
             words = 'every pass makes N-1, and the sort makes passes until one makes no exchange, N at most';
@@ -609,6 +627,10 @@
         if (sort === 'from-back') {
             return 'This run\'s sort passes from the back: the same compares and swaps in all as the plain sort, but other ' +
                 'lists, as the smallest values travel to the front.';
+        }
+        if (Sorts.about(sort).pass === 'from-back') {
+            return 'This run\'s sort passes from the back, so the smallest values travel to the front: the figures here are ' +
+                'those of the forward passes on the same incoming list, which make the same swaps in all but other lists.';
         }
         if (sort === 'other') {
             return 'This run\'s sort is none of these: its lists and counts are shown as printed.';

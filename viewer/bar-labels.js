@@ -10,9 +10,9 @@
     const SIZES = [16, 13, 11];
 
     // The texts a bar or a place can carry: the widest value is the lowest
-    // or the highest of the report, the widest place number the last.
+    // or the highest of the report, the widest index the last.
     function widestTexts(low, high, count) {
-        return [String(low), String(high), String(count)];
+        return [String(low), String(high), String(Math.max(count - 1, 0))];
     }
 
     // The largest size at which every label fits a bar `slot` pixels wide,
@@ -22,16 +22,17 @@
         return SIZES.find((size) => widthAt(size) + 2 * margin <= slot) || 0;
     }
 
-    // Places `from` to `to` (0-based) counted from 1: "7", "7 and 8", "7 to 9".
+    // Places `from` to `to` as the code names them: "a[7]", "a[7] and a[8]",
+    // "a[7] to a[9]".
     function spanWords(from, to) {
         if (from === to) {
-            return String(from + 1);
+            return 'a[' + from + ']';
         }
-        return from + 1 + (to === from + 1 ? ' and ' : ' to ') + (to + 1);
+        return 'a[' + from + ']' + (to === from + 1 ? ' and ' : ' to ') + 'a[' + to + ']';
     }
 
-    // Places (0-based, ascending) as page words, counted from 1: "3 to 5, 7
-    // and 9"; past `most` runs, how many more places there are.
+    // Places (ascending) as the code names them: "a[3] to a[5], a[7] and
+    // a[9]"; past `most` runs, how many more places there are.
     function placeWords(places, most = 6) {
         const runs = [];
         for (const place of places) {
@@ -44,23 +45,24 @@
         }
         // A run of two is two items, so that "and" only ever ends the list.
         const shown = runs.slice(0, most).flatMap((run) => (run.to === run.from + 1
-            ? [String(run.from + 1), String(run.to + 1)] : [spanWords(run.from, run.to)]));
+            ? [spanWords(run.from, run.from), spanWords(run.to, run.to)] : [spanWords(run.from, run.to)]));
         const rest = runs.slice(most).reduce((sum, run) => sum + run.to - run.from + 1, 0);
-        const word = places.length === 1 ? 'place ' : 'places ';
         if (rest > 0) {
-            return word + shown.join(', ') + ' and ' + rest + ' more';
+            return shown.join(', ') + ' and ' + rest + ' more';
         }
-        return word + (shown.length > 1 ? shown.slice(0, -1).join(', ') + ' and ' + shown[shown.length - 1] : shown[0]);
+        return shown.length > 1 ? shown.slice(0, -1).join(', ') + ' and ' + shown[shown.length - 1] : shown[0];
     }
 
     // What the colours of a stage show, in the legend's words: the pair
-    // compared (`mark.at`, 0-based), the places changed since `previous`,
+    // compared (`mark.at`, its left place, and `mark.names`, the code's
+    // names for the two), the places changed since `previous`,
     // the settled places `settled`, { from, to } with `to` not included.
     function colourWords(values, previous, settled, mark) {
         const count = values.length;
         const parts = [];
         if (mark) {
-            parts.push('the pair just compared, framed: places ' + (mark.at + 1) + ' and ' + (mark.at + 2) + ', j and j + 1 in the code');
+            const [left, right] = mark.names || ['j', 'j + 1'];
+            parts.push('the pair just compared, framed: ' + spanWords(mark.at, mark.at + 1) + ', ' + left + ' and ' + right + ' in the code');
         }
         if (previous) {
             const changed = [];
@@ -77,7 +79,7 @@
         } else if (from <= 0 && to >= count) {
             parts.push('settled: every place');
         } else {
-            parts.push('settled: place' + (from === to - 1 ? ' ' : 's ') + spanWords(from, to - 1));
+            parts.push('settled: ' + spanWords(from, to - 1));
         }
         const text = parts.join('; ');
         return text.charAt(0).toUpperCase() + text.slice(1) + '.';

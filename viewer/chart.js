@@ -55,10 +55,11 @@
     // `settled` the places in their final order, { from, to } with `to` not
     // included, or null for none, `low` and `high` the
     // range of values over the whole report, so that the scale stays put from
-    // stage to stage; `mark` ({ at }, or null) the pair at places at and at+1
-    // just compared, drawn in its own colour inside an outline. Each bar
-    // carries its value where every value fits; the place numbers and the
-    // pair's names go in the marks under the canvas.
+    // stage to stage; `mark` ({ at, names }, or null) the pair a[at] and
+    // a[at + 1] just compared, drawn in its own colour inside an outline,
+    // with the code's names for the two. Each bar carries its value where
+    // every value fits; the places' indices and the pair's names go in the
+    // marks under the canvas.
     function drawStage(canvas, values, previous, settled, low, high, mark) {
         fitCanvas(canvas);
         const ratio = root.devicePixelRatio || 1;
@@ -174,8 +175,8 @@
         return settled || { from: count, to: count };
     }
 
-    // "settled from place p" over the first place of a settled tail, or
-    // "settled up to place p" over the last of a settled front: at the
+    // "settled from a[p]" over the first place of a settled tail, or
+    // "settled up to a[p]" over the last of a settled front: at the
     // band's edge `at`, inside the band where it fits, else outside with an
     // arrow to it.
     function drawSettledMark(context, colour, at, pad, part, count) {
@@ -186,7 +187,7 @@
         context.fillStyle = colour;
         context.fillRect(at, pad, Math.max(1, Math.round(2 * ratio)), Math.round(14 * ratio));
         const front = part.to < count;
-        const inside = front ? 'settled up to place ' + part.to : 'settled from place ' + (part.from + 1);
+        const inside = front ? 'settled up to a[' + (part.to - 1) + ']' : 'settled from a[' + part.from + ']';
         const width = context.measureText(inside).width;
         const fits = front ? at - space - width >= 0 : at + space + width <= context.canvas.width;
         context.textAlign = fits === front ? 'right' : 'left';
@@ -237,8 +238,9 @@
         }
     }
 
-    // The place numbers (from 1), made again only when N, the width or the
-    // size changes, and `j` and `j + 1` under the pair compared.
+    // The places' indices, a[0] to a[N-1], made again only when N, the width
+    // or the size changes, and the code's names for the pair compared under
+    // it (`j` and `j + 1`, or `j - 1` and `j` for a pass from the back).
     function placeMarks(marks, canvas, count, mark, size) {
         if (!marks.firstElementChild) {
             const places = document.createElement('div');
@@ -263,14 +265,18 @@
             places.style.fontSize = size + 'px';
             for (let k = 0; size && k < count; k++) {
                 const place = document.createElement('span');
-                place.dataset.place = String(k + 1);
-                place.textContent = String(k + 1);
+                place.dataset.place = String(k);
+                place.textContent = String(k);
                 place.style.left = at(k);
                 places.append(place);
             }
         }
         pair.hidden = !mark;
         if (mark) {
+            (mark.names || ['j', 'j + 1']).forEach((name, k) => {
+                pair.children[k].dataset.mark = name;
+                pair.children[k].textContent = name;
+            });
             // Side by side under their bars where "j + 1" fits a bar, else
             // either side of the line between the two.
             const wide = slot >= PAIR_NAME_WIDTH;

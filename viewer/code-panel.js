@@ -6,13 +6,24 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
 
-    // The variables of the pass, named as main.cpp spells them.
-    const VARIABLES = ['i', 'j', 'a[j]', 'a[j + 1]', 'compareCount', 'swapCount'];
+    // The code of a run's sort (a key of #optimised's data-sort), as its copy
+    // holds it; a sort the page does not know gets main.cpp's own pass.
+    function codeOf(sort) {
+        const code = globalThis.PassCode || {};
+        return code[sort] || code.plain;
+    }
+
+    // The variables of the pass, named as the sort's code spells them.
+    function variableNames(sort) {
+        const code = codeOf(sort);
+        return ['i', 'j', code.left, code.right, 'compareCount', 'swapCount'];
+    }
 
     // A stage, as the page hands it over: `kind` 'incoming', 'pass', 'sorted'
     // or 'compare'; `pass` the pass (i); `compares` and `swaps` the counts
-    // after the stage; for a compare, `j`, the values compared, `left` and
-    // `right` (before any exchange), and whether they were `exchanged`.
+    // after the stage; for a compare, `j`, the left place of the pair, the
+    // values compared, `left` and `right` (before any exchange), and whether
+    // they were `exchanged`.
 
     // The roles (pass-code.js) of the lines the stage runs.
     function runningRoles(stage) {
@@ -22,25 +33,29 @@
         return stage.kind === 'pass' ? ['outer', 'trace'] : [];
     }
 
-    // Each variable's value at the stage as text, '' where it has none.
-    function variables(stage) {
+    // Each variable's value at the stage as text, '' where it has none; j as
+    // the sort's code has it, which for a pass from the back is the pair's
+    // right place.
+    function variables(stage, sort) {
         const compare = stage.kind === 'compare';
-        const values = {
-            i: compare || stage.kind === 'pass' ? String(stage.pass) : '',
-            j: compare ? String(stage.j) : '',
-            'a[j]': compare ? String(stage.left) : '',
-            'a[j + 1]': compare ? String(stage.right) : '',
-            compareCount: String(stage.compares),
-            swapCount: String(stage.swaps),
-        };
-        return VARIABLES.map((name) => ({ name, value: values[name] }));
+        const names = variableNames(sort);
+        const values = [
+            compare || stage.kind === 'pass' ? String(stage.pass) : '',
+            compare ? String(stage.j + codeOf(sort).jFromLeft) : '',
+            compare ? String(stage.left) : '',
+            compare ? String(stage.right) : '',
+            String(stage.compares),
+            String(stage.swaps),
+        ];
+        return names.map((name, k) => ({ name, value: values[k] }));
     }
 
     // What the stage's lines do, in words, with their numbers.
-    function runningWords(stage, lines) {
-        const at = (role) => lines.find((entry) => entry.role === role).line;
+    function runningWords(stage, sort) {
+        const code = codeOf(sort);
+        const at = (role) => code.lines.find((entry) => entry.role === role).line;
         if (stage.kind === 'compare') {
-            const pair = stage.left + ' > ' + stage.right;
+            const pair = stage.left + ' ' + code.greater + ' ' + stage.right;
             const counted = 'Lines ' + at('compare') + ' and ' + at('test') + ' count the compare and ask whether ' + pair;
             return stage.exchanged
                 ? counted + ': it is, so lines ' + at('swapCount') + ' and ' + at('swap') + ' count the exchange and make it.'
@@ -55,19 +70,25 @@
             : 'The list before the loops start.';
     }
 
-    // What a run's sort does instead of the plain pass, said beside the line
-    // it changes; `role` null for a note on the whole pass.
+    // What a run's sort does that the plain pass does not, said beside the
+    // line that does it; `role` null for a note on the whole pass.
+    const QUIET = { role: 'outer', text: 'This run\'s sort: it stops after the first pass that makes no exchange.' };
+    const TAIL = { role: 'inner', text: 'This run\'s sort: pass i compares only j < N-1-i, so it stops before the settled tail.' };
+    const BACK = { role: 'inner', text: 'This run\'s sort: each pass goes from the back, j from N-1 down to 1, and compares a[j - 1] with a[j], so the smallest value travels to the front.' };
+    const FRONT = { role: 'inner', text: 'This run\'s sort: each pass goes from the back, j from N-1 down to i + 1, and compares a[j - 1] with a[j], so it stops at the settled front.' };
+    const UNTIL = { role: 'outer', text: 'This run\'s sort: the loop repeats the pass until a pass makes no exchange, with no limit of N-1 passes, so the descending list takes N passes.' };
     const NOTES = {
         plain: [],
-        shrinking: [{ role: 'inner', text: 'This run\'s sort: pass i compares only j < N-1-i, so it stops before the settled tail.' }],
-        'early-exit': [{ role: 'outer', text: 'This run\'s sort: it stops after the first pass that makes no exchange.' }],
-        both: [
-            { role: 'outer', text: 'This run\'s sort: it stops after the first pass that makes no exchange.' },
-            { role: 'inner', text: 'This run\'s sort: pass i compares only j < N-1-i, so it stops before the settled tail.' },
-        ],
+        shrinking: [TAIL],
+        'early-exit': [QUIET],
+        both: [QUIET, TAIL],
         equal: [{ role: 'test', text: 'This run\'s sort: it exchanges equal neighbours too, a[j] >= a[j + 1].' }],
-        'from-back': [{ role: 'inner', text: 'This run\'s sort: each pass goes from the back, j from N-1 down to 1, and compares a[j - 1] with a[j], so the smallest value travels to the front.' }],
-        'until-quiet': [{ role: 'outer', text: 'This run\'s sort: a do … while loop repeats the pass until a pass makes no exchange, with no limit of N-1 passes, so the descending list takes N passes.' }],
+        'until-quiet': [UNTIL],
+        'from-back': [BACK],
+        'from-back-shrinking': [FRONT],
+        'from-back-early-exit': [QUIET, BACK],
+        'from-back-both': [QUIET, FRONT],
+        'from-back-until-quiet': [UNTIL, BACK],
     };
     const OTHER = [{ role: null, text: 'This run\'s pass is none that the page knows: the code here is the plain program\'s, and the run shows what its own pass printed.' }];
 
@@ -77,13 +98,13 @@
 
     // ---- The page ----
 
-    let built = null; // the panel's elements, once made
+    let built = null; // the panel's elements, once made, for one sort's code
 
-    function build(panel, lines) {
+    function build(panel, sort) {
         const code = document.createElement('div');
         code.className = 'code-lines';
         const rows = new Map();
-        for (const entry of lines) {
+        for (const entry of codeOf(sort).lines) {
             const row = document.createElement('div');
             row.className = 'code-line';
             row.dataset.line = String(entry.line);
@@ -97,7 +118,7 @@
         const list = document.createElement('dl');
         list.className = 'code-vars';
         const values = new Map();
-        for (const name of VARIABLES) {
+        for (const name of variableNames(sort)) {
             const pair = document.createElement('div');
             const term = document.createElement('dt');
             term.textContent = name;
@@ -112,20 +133,25 @@
         const sortNote = document.createElement('p');
         sortNote.className = 'code-note';
         sortNote.hidden = true;
-        panel.append(sortNote, code, list, running);
-        return { code, rows, values, running, sortNote, notes: [], sort: null };
+        const body = document.createElement('div');
+        body.className = 'code-body';
+        body.append(sortNote, code, list, running);
+        if (built && built.body.parentNode === panel) {
+            built.body.replaceWith(body);
+        } else {
+            panel.append(body);
+        }
+        const title = document.getElementById('code-title');
+        if (title) {
+            title.textContent = sort === 'plain' || !NOTES[sort]
+                ? 'The pass in main.cpp, the program\'s own code'
+                : 'This run\'s pass, as ' + codeOf(sort).copy + ' has it in main.cpp';
+        }
+        panel.dataset.sort = NOTES[sort] ? sort : 'other';
+        return { sort, body, code, rows, values, running, sortNote };
     }
 
     function showNotes(sort) {
-        if (built.sort === sort) {
-            return;
-        }
-        built.sort = sort;
-        for (const note of built.notes) {
-            note.remove();
-        }
-        built.notes = [];
-        built.sortNote.hidden = true;
         for (const { role, text } of sortNotes(sort)) {
             if (role === null) {
                 built.sortNote.textContent = text;
@@ -137,21 +163,19 @@
             note.dataset.noteFor = built.rows.get(role).dataset.line;
             note.textContent = text;
             built.rows.get(role).after(note);
-            built.notes.push(note);
         }
     }
 
     // Shows a stage of a run made by `sort` (a key of #optimised's data-sort).
     function show(stage, sort) {
         const panel = document.getElementById('code');
-        const lines = globalThis.PassCode;
-        if (!panel || !lines) {
+        if (!panel || !globalThis.PassCode) {
             return;
         }
-        if (!built) {
-            built = build(panel, lines);
+        if (!built || built.sort !== sort || !panel.contains(built.body)) {
+            built = build(panel, sort);
+            showNotes(sort);
         }
-        showNotes(sort);
         const running = new Set(runningRoles(stage));
         for (const [role, row] of built.rows) {
             if (running.has(role)) {
@@ -160,11 +184,12 @@
                 row.removeAttribute('aria-current');
             }
         }
-        for (const { name, value } of variables(stage)) {
+        for (const { name, value } of variables(stage, sort)) {
             built.values.get(name).textContent = value;
         }
-        built.running.textContent = runningWords(stage, lines);
+        built.running.textContent = runningWords(stage, sort);
     }
 
-    Shared.publish('CodePanel', { VARIABLES, runningRoles, variables, sortNotes, show }, typeof module === 'object' ? module : null);
+    Shared.publish('CodePanel', { codeOf, variableNames, runningRoles, variables, runningWords, sortNotes, show },
+        typeof module === 'object' ? module : null);
 })();

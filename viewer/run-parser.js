@@ -7,6 +7,7 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
     const Sorts = globalThis.Sorts || require('./sorts.js');
+    const LineReader = globalThis.LineReader || require('./line-reader.js');
     const { plural, REPORTS } = Shared;
 
     // The largest N this viewer shows: its stages take (N+1)·N values for each
@@ -49,6 +50,18 @@
         swapsQuestion: [SWAPS_QUESTION],
     };
 
+    // The first word of each line the program prints; a list begins with a
+    // value. A line that begins with none of them is not the program's,
+    // however damaged.
+    const firstWord = (text) => text.split(' ')[0];
+    const FIRST_WORDS = new Set(Object.values(LINES).map((template) => template[0]).filter((part) => typeof part === 'string')
+        .concat(REPORTS.map((report) => report.title), [PROMPT, BANNER]).map(firstWord));
+
+    function isProgramLine(text) {
+        const c = text.charCodeAt(0);
+        return text.length === 0 || c === 45 || isDigit(c) || FIRST_WORDS.has(firstWord(text));
+    }
+
     const INT32_MIN = -2147483648;
     const INT32_MAX = 2147483647;
 
@@ -81,7 +94,7 @@
     // `out` from `outAt` on, at most `room` of them).
     // Returns 'full', 'prefix' (the line ends early but fits so far, which only
     // `partial` allows) or 'no'.
-    function match(line, template, fields, out, outAt, room, partial) {
+    function match(line, template, fields, out, outAt, room, partial, widen) {
         let pos = 0;
         const end = line.length;
         for (let t = 0; t < template.length; t++) {
@@ -151,6 +164,10 @@
                 }
                 if (count < room) {
                     out[outAt + count] = value;
+                    if (out[outAt + count] !== value) {
+                        out = widen();
+                        out[outAt + count] = value;
+                    }
                 }
                 count++;
                 pos = i;
@@ -345,6 +362,7 @@
             this.cutLine = undefined; // a last line the run stops inside
             this.watch = null; // which sorts the run fits, once N is known
             this.notes = []; // what a run of no sort the page knows is told
+            this.wide = false; // the values in Int32Arrays: one of the run does not fit a Uint16Array
         }
 
         // True once more text cannot change the outcome: a line did not fit.
@@ -423,9 +441,12 @@
             return this.result();
         }
 
+        // A refusal keeps the run up to the line it refuses, without the
+        // stage of that line.
         result() {
             if (this.error) {
-                return { ok: false, error: this.error };
+                const shown = this.error.refusal && this.reports.length > 0;
+                return { ok: false, error: this.error, run: shown ? this.runSoFar(false, null) : null };
             }
             if (this.phase === 'banner' && this.cutLine === undefined) {
                 return {
@@ -454,19 +475,20 @@
                         ', where ' + expected + ' was due',
                 };
             }
+            return { ok: true, run: this.runSoFar(complete, stop) };
+        }
+
+        runSoFar(complete, stop) {
             return {
-                ok: true,
-                run: {
-                    n: this.n,
-                    count: this.count,
-                    reference: this.reference,
-                    reports: this.reports,
-                    sort: this.watch ? this.watch.sort : 'plain',
-                    departure: this.watch ? this.watch.departure : null,
-                    notes: this.notes,
-                    complete,
-                    stop,
-                },
+                n: this.n,
+                count: this.count,
+                reference: this.reference,
+                reports: this.reports,
+                sort: this.watch ? this.watch.sort : 'plain',
+                departure: this.watch ? this.watch.departure : null,
+                notes: this.notes,
+                complete,
+                stop,
             };
         }
 
@@ -527,7 +549,7 @@
             if (phase === 'end') {
                 // Trailing empty lines, as a paste may add, change nothing.
                 if (text.length > 0) {
-                    this.fail(this.lineNumber, this.describe(), text);
+                    this.failLine(text);
                 }
                 return;
             }
@@ -548,9 +570,9 @@
                 outAt = report.stageCount * this.count;
                 room = this.count;
             }
-            const fit = match(text, template, fields, out, outAt, room, last);
+            const fit = match(text, template, fields, out, outAt, room, last, () => this.widen());
             if (fit === 'no') {
-                this.fail(this.lineNumber, this.describe(), text);
+                this.failLine(text);
                 return;
             }
             const endsInText = template.length > 0 && typeof template[template.length - 1] === 'string';
@@ -564,6 +586,28 @@
             } else {
                 this.phase = entry.next;
             }
+        }
+
+        // A line that is not the one due. Once the reports have begun, one
+        // that begins as no line of the program does is the learner's own.
+        failLine(text) {
+            if (this.report === null && this.reports.length === 0) {
+                this.fail(this.lineNumber, this.describe(), text);
+                return;
+            }
+            if (isProgramLine(text)) {
+                this.fail(this.lineNumber, this.describe(), text);
+                return;
+            }
+            this.error = {
+                line: this.lineNumber,
+                expected: this.describe(),
+                found: snippet(text),
+                refusal: 'foreign-line',
+                report: this.report ? this.report.key : REPORTS[REPORTS.length - 1].key,
+                message: 'Line ' + this.lineNumber + ': ' + snippet(text) + ' is not a line the program prints, where ' + this.describe() +
+                    ' was due: write debug lines to std::cerr, which stays out of the run',
+            };
         }
 
         takeN(text, field) {
@@ -608,7 +652,7 @@
                 passes: Math.max(count - 1, 0), // the plain sort's
                 passesDone: 0,
                 traceDone: false,
-                values: new Int32Array(stages * count),
+                values: new (this.wide ? Int32Array : Uint16Array)(stages * count),
                 compares: new Float64Array(stages),
                 swaps: new Float64Array(stages),
                 stageCount: 0,
@@ -616,6 +660,7 @@
                 summary: null,
                 pairsWrong: 0, // the pairs in the wrong order in the incoming list
                 pairsLeft: 0, // and in the list of the last stage read
+                farExchange: false, // a pass put right more pairs than its swaps
             };
         }
 
@@ -632,9 +677,47 @@
                 bigger.set(old);
                 return bigger;
             };
-            report.values = grow(report.values, Int32Array, stages * this.count);
+            report.values = grow(report.values, report.values.constructor, stages * this.count);
             report.compares = grow(report.compares, Float64Array, stages);
             report.swaps = grow(report.swaps, Float64Array, stages);
+        }
+
+        // For the byte reader (line-reader.js): where the values of a list
+        // line due now go.
+        listTarget() {
+            if (this.error || (this.phase !== 'incoming' && this.phase !== 'trace' && this.phase !== 'sorted')) {
+                return null;
+            }
+            this.makeRoom();
+            return { trace: this.phase === 'trace', values: this.report.values, at: this.report.stageCount * this.count, room: this.count };
+        }
+
+        // Every report's values in Int32Arrays from now on.
+        widen() {
+            if (!this.wide) {
+                this.wide = true;
+                const reports = new Set(this.reports).add(this.report);
+                for (const report of reports) {
+                    report.values = Int32Array.from(report.values);
+                }
+            }
+            return this.report.values;
+        }
+
+        // The list line due, as the byte reader read it: taken as step()
+        // takes its text.
+        listLine(line) {
+            this.lineNumber++;
+            if (line.length > this.longestLine()) {
+                this.fail(this.lineNumber, this.describe(), line.head, this.tooLong());
+                return;
+            }
+            const fields = line.trace ? [line.pass, line.count, line.compares, line.swaps] : [line.count];
+            PHASES[this.phase].take(this, line.head, fields);
+        }
+
+        text(chunk) {
+            this.push(chunk);
         }
 
         checkListSize(text, size, what) {
@@ -658,11 +741,18 @@
         }
 
         // A pass is shown as printed; how it departs from the sorts the page
-        // knows is told, never refused.
+        // knows is told, never refused. Refused: a pass out of its number,
+        // and a list changed in more places than its swaps can change.
         takeTrace(text, fields) {
             const report = this.report;
             const pass = report.passesDone;
             if (!this.checkListSize(text, fields[1], 'the list of pass #' + pass)) {
+                return;
+            }
+            const named = Number(fields[0]);
+            if (named !== pass) {
+                this.refuse('pass-numbering', text, 'expected "End of Pass #' + pass + '": the trace lines are numbered 0, 1, 2, … ' +
+                    'in order, and this one names pass #' + named + ', as a trace line printed twice or a pass skipped does');
                 return;
             }
             const compares = safeCount(fields[2]);
@@ -674,8 +764,15 @@
             const k = report.stageCount;
             const made = compares - report.compares[k - 1];
             const exchanges = swaps - report.swaps[k - 1];
+            const before = stageValues(report, k - 1);
             const list = stageValues(report, k);
-            let putRight = this.watch.pass(pass, stageValues(report, k - 1), list, made, exchanges, this.lineNumber, Number(fields[0]));
+            const changed = placesChanged(before, list);
+            if (exchanges < Math.ceil(changed / 2)) {
+                this.refuse('swaps-uncounted', text, uncounted(Math.ceil(changed / 2), 'pass #' + pass + ' changed its list in ' +
+                    plural(changed, 'place'), exchanges));
+                return;
+            }
+            let putRight = this.watch.pass(pass, before, list, made, exchanges, this.lineNumber);
             if (putRight === null) {
                 const left = Sorts.inversions(list);
                 putRight = report.pairsLeft - left;
@@ -688,8 +785,8 @@
                     ': fewer compares than swaps, though every exchange follows a compare');
             }
             if (exchanges < putRight) {
-                this.note('pass #' + pass + ' puts ' + putRight + ' pairs in the wrong order right with ' + plural(exchanges, 'swap') +
-                    ': an exchange of neighbours puts at most one right');
+                this.note(FAR_EXCHANGE, 'swaps-below-pairs');
+                report.farExchange = true;
             }
             report.compares[k] = compares;
             report.swaps[k] = swaps;
@@ -704,8 +801,8 @@
             this.phase = 'sortedHead';
         }
 
-        // Refused: a sorted list out of order, or without the incoming
-        // values. Told: one that is not the list after the last pass.
+        // Refused: a sorted list without the incoming values, or out of
+        // order. Told: one that is not the list after the last pass.
         takeSorted(text, fields) {
             const report = this.report;
             if (!this.checkListSize(text, fields[0], 'the sorted list')) {
@@ -713,23 +810,24 @@
             }
             const k = report.stageCount;
             const sorted = stageValues(report, k);
+            const lost = valuesLost(stageValues(report, 0), sorted);
+            if (lost) {
+                this.refuse('values-lost', text, 'expected the sorted list to hold the incoming values: ' + (lost.had === 0
+                    ? 'the value ' + lost.value + ' was never in the list'
+                    : 'the incoming list has ' + lost.value + ' ' + times(lost.had) + ', the sorted list ' + times(lost.has)));
+                return;
+            }
             for (let place = 1; place < sorted.length; place++) {
                 if (sorted[place - 1] > sorted[place]) {
                     this.refuse('unsorted', text, 'expected the sorted list in order, not ' + sorted[place - 1] + ' before ' +
-                        sorted[place] + ' at places ' + place + ' and ' + (place + 1) + ' (counting from 1)');
+                        sorted[place] + ' at a[' + (place - 1) + '] and a[' + place + ']');
                     return;
                 }
-            }
-            const lost = valuesLost(stageValues(report, 0), sorted);
-            if (lost) {
-                this.refuse('values-lost', text, 'expected the sorted list to hold the incoming values: the incoming list has ' +
-                    lost.value + ' ' + times(lost.had) + ', the sorted list ' + times(lost.has));
-                return;
             }
             const last = stageValues(report, k - 1);
             const place = last.findIndex((value, at) => value !== sorted[at]);
             if (place >= 0) {
-                const message = 'the sorted list is not the list after the last pass: place ' + (place + 1) + ' holds ' +
+                const message = 'the sorted list is not the list after the last pass: a[' + place + '] holds ' +
                     sorted[place] + ' where that list has ' + last[place];
                 this.note(message);
                 this.watch.departs(report.passesDone, this.lineNumber, 'In the ' + report.title + ' report (line ' + this.lineNumber + ') ' + message);
@@ -741,19 +839,26 @@
             this.phase = 'afterSorted';
         }
 
-        // The summary, once both its counts are read: what no sort by
-        // exchanges of neighbours can print is refused, in the growth lab's
-        // order.
+        // The summary, once both its counts are read: what no sort of its
+        // incoming list can print is refused, in the growth lab's order.
         takeSummary(text, swaps) {
             const report = this.report;
             const { line, text: comparesText, compares } = report.summaryLine;
             const refuseCompares = (kind, message) => this.refuse(kind, comparesText, message, line);
-            if (swaps === null || swaps < report.pairsWrong) {
-                this.refuse('swaps-below-pairs', text, 'expected at least ' + report.pairsWrong + ' swaps, the pairs in the wrong order ' +
-                    'in the incoming list: an exchange of neighbours puts at most one right');
+            if (swaps === null || compares === null) {
+                this.wrong(swaps === null ? text : comparesText, 'expected counts below 2^53', swaps === null ? this.lineNumber : line);
                 return;
             }
-            if (compares === null || compares < swaps) {
+            const changed = report.hasSorted ? placesChanged(stageValues(report, 0), stageValues(report, report.stageCount - 1)) : 0;
+            if (swaps < Math.ceil(changed / 2)) {
+                this.refuse('swaps-uncounted', text, uncounted(Math.ceil(changed / 2), 'the sorted list differs from the incoming ' +
+                    'list in ' + plural(changed, 'place'), swaps));
+                return;
+            }
+            if (swaps < report.pairsWrong && !report.farExchange) {
+                this.note(FAR_EXCHANGE, 'swaps-below-pairs');
+            }
+            if (compares < swaps) {
                 refuseCompares('compares-below-swaps', 'expected at least ' + swaps + ' compares, as many as "Number of swaps = ' +
                     swaps + '": every exchange follows a compare');
                 return;
@@ -785,9 +890,11 @@
 
         // A line of a run of no sort the page knows, told beside the run.
         // `stage`, the stage of the report the line makes.
-        note(message) {
+        // `kind`, when given, names the note for the tests.
+        note(message, kind) {
             const report = this.report;
-            this.notes.push({ line: this.lineNumber, report: report.key, stage: report.stageCount, message: 'Line ' + this.lineNumber + ': ' + message });
+            this.notes.push({ line: this.lineNumber, report: report.key, stage: report.stageCount, kind: kind || '',
+                message: 'Line ' + this.lineNumber + ': ' + message });
         }
 
         // A refusal of what no sort by exchanges of neighbours prints:
@@ -799,8 +906,25 @@
         }
     }
 
-    // A value the sorted list holds fewer times than the incoming one (the
-    // smallest such), else one it holds more often, as { value, had, has };
+    const FAR_EXCHANGE = 'an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours';
+
+    // An exchange, of neighbours or not, changes at most two places.
+    function uncounted(least, what, swaps) {
+        return 'expected at least ' + least + ' swaps, as ' + what + ' and an exchange changes at most two, not ' + swaps +
+            ': exchanges were made but not counted';
+    }
+
+    function placesChanged(before, after) {
+        let changed = 0;
+        for (let k = 0; k < before.length; k++) {
+            changed += before[k] !== after[k] ? 1 : 0;
+        }
+        return changed;
+    }
+
+    // A value the incoming list never held (the smallest such), else one the
+    // sorted list holds fewer times than the incoming one, else one it holds
+    // more often, as { value, had, has };
     // null when both hold the same values.
     function valuesLost(incoming, sorted) {
         const counts = new Map();
@@ -820,7 +944,13 @@
                 extra = value;
             }
         }
-        const value = lost !== null ? lost : extra;
+        let never = null;
+        for (const [value, left] of counts) {
+            if (!had.has(value) && left < 0 && (never === null || value < never)) {
+                never = value;
+            }
+        }
+        const value = never !== null ? never : lost !== null ? lost : extra;
         if (value === null) {
             return null;
         }
@@ -848,9 +978,11 @@
         };
     }
 
-    // Feeds text in pieces of any size; end() gives the outcome.
+    // Feeds text, or bytes (Uint8Arrays, read by line-reader.js), in pieces
+    // of any size, one or the other; end() gives the outcome.
     function createParser() {
         const parser = new Parser();
+        let reader = null;
         let failure = null;
         return {
             push(chunk) {
@@ -858,7 +990,12 @@
                     return;
                 }
                 try {
-                    parser.push(String(chunk));
+                    if (chunk instanceof Uint8Array) {
+                        reader = reader || LineReader.createLineReader(parser);
+                        reader.push(chunk);
+                    } else {
+                        parser.push(String(chunk));
+                    }
                 } catch (caught) {
                     failure = internalError(parser, caught);
                 }
@@ -868,6 +1005,9 @@
                     return failure;
                 }
                 try {
+                    if (reader) {
+                        reader.end();
+                    }
                     return parser.end();
                 } catch (caught) {
                     failure = internalError(parser, caught);
@@ -900,7 +1040,6 @@
         let reader = null;
         try {
             reader = stream.getReader();
-            const decoder = new TextDecoder('utf-8');
             let bytes = 0;
             for (;;) {
                 const { value, done } = await reader.read();
@@ -908,7 +1047,7 @@
                     break;
                 }
                 bytes += value.byteLength;
-                parser.push(decoder.decode(value, { stream: true }));
+                parser.push(value);
                 if (parser.done) {
                     reader.cancel().catch(() => {});
                     break;
@@ -917,9 +1056,6 @@
                     reader.cancel().catch(() => {});
                     return null;
                 }
-            }
-            if (!parser.done) {
-                parser.push(decoder.decode());
             }
         } catch (caught) {
             if (reader) {

@@ -10,15 +10,21 @@
     const Shared = globalThis.Shared || require('./shared.js');
 
     // Each sort, in the order that decides between sorts a run fits alike
-    // (at N = 2 every one but until-quiet makes the same single pass):
+    // (at N = 2 every one but the until-quiet ones makes the same single
+    // pass), each the pass of its copy in tests/copies/:
     //   pass: how a pass goes, 'plain' (j from 0 on, a[j] > a[j + 1]),
     //     'equal' (the same with >=) or 'from-back' (j from N-1 down,
     //     a[j - 1] > a[j]);
-    //   shrinks: pass i compares only the pairs j < N-1-i;
+    //   shrinks: pass i compares only N-1-i pairs, leaving out the settled
+    //     part;
     //   stopsQuiet: the sort ends after a pass without exchange;
     //   capped: it makes at most N-1 passes;
     //   settles: the part a pass puts in its final order, 'tail' (after
     //     pass i the last i+1 places) or 'front' (the first i+1).
+    const TAIL = 'stops each pass before the settled tail';
+    const FRONT = 'stops each pass at the settled front';
+    const QUIET = 'stops after a pass without exchange';
+    const BACK = 'passes from the back, carrying the smallest value to the front';
     const SORTS = {
         plain: {
             pass: 'plain', shrinks: false, stopsQuiet: false, capped: true, settles: 'tail',
@@ -26,27 +32,43 @@
         },
         shrinking: {
             pass: 'plain', shrinks: true, stopsQuiet: false, capped: true, settles: 'tail',
-            name: 'the sort that stops each pass before the settled tail',
+            name: 'the sort that ' + TAIL,
         },
         'early-exit': {
             pass: 'plain', shrinks: false, stopsQuiet: true, capped: true, settles: 'tail',
-            name: 'the sort that stops after a pass without exchange',
+            name: 'the sort that ' + QUIET,
         },
         both: {
             pass: 'plain', shrinks: true, stopsQuiet: true, capped: true, settles: 'tail',
-            name: 'the sort that stops each pass before the settled tail and stops after a pass without exchange',
+            name: 'the sort that ' + TAIL + ' and ' + QUIET,
         },
         equal: {
             pass: 'equal', shrinks: false, stopsQuiet: false, capped: true, settles: 'tail',
             name: 'the sort that exchanges equal neighbours too (a[j] >= a[j + 1])',
         },
+        'until-quiet': {
+            pass: 'plain', shrinks: false, stopsQuiet: true, capped: false, settles: 'tail',
+            name: 'the sort that makes passes until one makes no exchange',
+        },
         'from-back': {
             pass: 'from-back', shrinks: false, stopsQuiet: false, capped: true, settles: 'front',
             name: 'the sort whose passes go from the back, carrying the smallest value to the front',
         },
-        'until-quiet': {
-            pass: 'plain', shrinks: false, stopsQuiet: true, capped: false, settles: 'tail',
-            name: 'the sort that makes passes until one makes no exchange',
+        'from-back-shrinking': {
+            pass: 'from-back', shrinks: true, stopsQuiet: false, capped: true, settles: 'front',
+            name: 'the sort that ' + BACK + ', and ' + FRONT,
+        },
+        'from-back-early-exit': {
+            pass: 'from-back', shrinks: false, stopsQuiet: true, capped: true, settles: 'front',
+            name: 'the sort that ' + BACK + ', and ' + QUIET,
+        },
+        'from-back-both': {
+            pass: 'from-back', shrinks: true, stopsQuiet: true, capped: true, settles: 'front',
+            name: 'the sort that ' + BACK + ', ' + FRONT + ' and ' + QUIET,
+        },
+        'from-back-until-quiet': {
+            pass: 'from-back', shrinks: false, stopsQuiet: true, capped: false, settles: 'front',
+            name: 'the sort that ' + BACK + ', and makes passes until one makes no exchange',
         },
     };
     const ORDER = Object.keys(SORTS);
@@ -58,16 +80,14 @@
 
     // Replays compares `from` to `end` - 1 of one pass of `kind` on `list`
     // in place (from 0 when not given). Returns the exchanges. `seen`, when
-    // given, learns more of the whole pass: `tail`, the exchanges of pairs
-    // j >= seen.tailFrom; `equalMet`, whether a compare met two equal values;
-    // `putRight`, the exchanges of two values out of order, each of which
-    // puts one pair in the wrong order right.
+    // given, learns more of the whole pass: `equalMet`, whether a compare met
+    // two equal values; `putRight`, the exchanges of two values out of order,
+    // each of which puts one pair in the wrong order right.
     function replayPass(list, kind, end, from, seen) {
         const last = list.length - 2;
         const backward = kind === 'from-back';
         const orEqual = kind === 'equal';
         let exchanges = 0;
-        let tail = 0;
         let equalMet = false;
         let putRight = 0;
         for (let t = from || 0; t < end; t++) {
@@ -81,16 +101,12 @@
                 if (left !== right) {
                     putRight++;
                 }
-                if (seen && j >= seen.tailFrom) {
-                    tail++;
-                }
             }
             if (left === right) {
                 equalMet = true;
             }
         }
         if (seen) {
-            seen.tail = tail;
             seen.equalMet = equalMet;
             seen.putRight = putRight;
         }
@@ -127,59 +143,56 @@
     }
 
     // Follows which sorts a run fits, report by report and pass by pass: a
-    // run is of a sort when all its reports fit it. `count` is the length of
-    // its lists.
+    // run is of a sort when all its reports fit it. Where each sort stops
+    // fitting is kept, so that a run of none is told where it departs from
+    // the one it followed longest. `count` is the length of its lists.
     class SortWatch {
         constructor(count) {
             this.count = count;
             this.passes = Math.max(count - 1, 0); // the plain sort's
             this.candidates = ORDER.slice(); // the sorts every report so far fits
             this.fits = null; // those this report fits so far
-            this.departure = null; // where the run first fits no sort
+            this.reportIndex = -1;
+            this.left = new Map(); // sort: where it stopped fitting
+            this.departure = null; // where the run departs from the last sort it fitted
             this.lists = { plain: new Int32Array(count), equal: new Int32Array(count), 'from-back': new Int32Array(count) };
-            this.seen = { tailFrom: 0, tail: 0, equalMet: false, putRight: 0 };
+            this.seen = { equalMet: false, putRight: 0 };
         }
 
         // `incoming` is the report's incoming list.
         startReport(title, incoming) {
             this.title = title;
-            const sorted = Int32Array.from(incoming).sort();
-            this.distinct = sorted.every((value, k) => k === 0 || value !== sorted[k - 1]);
+            this.reportIndex++;
             this.fits = this.candidates.slice();
             this.lastQuiet = false;
         }
 
         // Pass `pass` of the report: `before` the list before it, `list` the
         // printed one, `made` and `exchanges` the compares and swaps its line
-        // adds, `line` its line number, `named` the pass number it names.
-        // Returns the pairs in the wrong order it put right where a sort's
-        // replay tells, else null.
-        pass(pass, before, list, made, exchanges, line, named) {
+        // adds, `line` its line number. Returns the pairs in the wrong order
+        // it put right where a sort's replay tells, else null.
+        pass(pass, before, list, made, exchanges, line) {
             const count = this.count;
-            const plainFits = this.fits.some((sort) => SORTS[sort].pass === 'plain');
-            // While a sort whose passes are the plain pass's fits, the places
-            // past N-1-i hold the largest values in order, and the pass
-            // makes no exchange there: but for a sort that exchanges equal
-            // neighbours, where the report has any.
-            const settled = plainFits && (this.distinct || !this.fits.includes('equal'));
             // A pass of each kind on the list before, made once and only
             // where needed, and the first place where the printed list
-            // differs from what it makes.
+            // differs from what it makes. A pass that leaves out a settled
+            // part makes no exchange there, so the whole pass stands for it.
             const replays = {};
             const replayed = (kind) => {
                 if (!replays[kind]) {
-                    if (kind === 'equal' && plainFits && !replayed('plain').equalMet) {
+                    if (kind === 'equal' && replays.plain && !replays.plain.equalMet) {
                         replays.equal = replays.plain; // no compare met two equal values
                     } else {
-                        const end = kind === 'plain' && settled ? Math.max(0, count - 1 - pass) : count - 1;
-                        replays[kind] = this.replay(kind, before, pass, end);
+                        replays[kind] = this.replay(kind, before);
                         replays[kind].differsAt = firstDifference(list, this.lists[kind]);
+                        replays[kind].made = this.lists[kind];
                     }
                 }
                 return replays[kind];
             };
             let putRight = null;
             const kept = [];
+            const dropped = [];
             for (const sort of this.fits) {
                 const facts = SORTS[sort];
                 const replay = replayed(facts.pass);
@@ -187,78 +200,102 @@
                     putRight = replay.putRight;
                 }
                 const compares = facts.shrinks ? count - 1 - pass : this.passes;
-                const fits = named === pass && replay.differsAt < 0 && made === compares && exchanges === replay.exchanges &&
-                    (!facts.capped || pass < this.passes) && !(facts.stopsQuiet && this.lastQuiet) &&
-                    !(facts.shrinks && replay.tail > 0);
-                if (fits) {
+                const why = replay.differsAt >= 0
+                    ? 'a[' + replay.differsAt + '] holds ' + list[replay.differsAt] + ' where that sort\'s pass makes ' +
+                        replay.made[replay.differsAt] + ' of the list before it'
+                    : made !== compares || exchanges !== replay.exchanges
+                        ? 'it adds ' + made + ' compares and ' + exchanges + ' swaps where that sort\'s pass makes ' + compares +
+                            ' and ' + replay.exchanges
+                        : facts.capped && pass >= this.passes
+                            ? 'that sort makes no pass #' + pass + ', as it makes N-1 passes at most'
+                            : facts.stopsQuiet && this.lastQuiet ? 'that sort ended after the pass before, which made no exchange' : '';
+                if (why === '') {
                     kept.push(sort);
+                } else {
+                    dropped.push({ sort, place: replay.differsAt >= 0 ? replay.differsAt : null, why });
                 }
             }
             if (putRight === null && replayed('plain').differsAt < 0) {
                 putRight = replays.plain.putRight;
             }
             this.lastQuiet = exchanges === 0;
-            this.narrow(kept, pass, line, () => 'Pass #' + pass + ' of the ' + this.title + ' report (line ' + line +
-                ') is not what any sort the page knows makes: ' + this.why(pass, named, list, made, exchanges, replayed('plain')));
+            for (const { sort, place, why } of dropped) {
+                this.leaves(sort, pass, line, place, 'Pass #' + pass + ' of the ' + this.title + ' report (line ' + line + ')', why);
+            }
+            this.narrow(kept);
             return putRight;
-        }
-
-        // How a pass departs from the plain pass on the same list.
-        why(pass, named, list, made, exchanges, plain) {
-            const differsAt = plain.differsAt;
-            if (named !== pass) {
-                return 'its line names pass #' + named;
-            }
-            if (differsAt >= 0) {
-                return 'place ' + (differsAt + 1) + ' holds ' + list[differsAt] + ' where the plain pass makes ' +
-                    this.lists.plain[differsAt] + ' of the list before it';
-            }
-            if (made !== this.passes || exchanges !== plain.exchanges) {
-                return 'its list is what the plain pass makes of the list before it, but it adds ' + made + ' compares and ' +
-                    exchanges + ' swaps where the plain pass makes ' + this.passes + ' and ' + plain.exchanges;
-            }
-            return 'the plain pass makes the same, but no sort that fitted the run so far makes this pass';
         }
 
         // The trace of the report ended after `passes` passes, at `line`.
         endTrace(passes, line) {
-            const kept = this.fits.filter((sort) => {
+            const kept = [];
+            for (const sort of this.fits) {
                 const facts = SORTS[sort];
-                if (!facts.capped) {
-                    return passes >= 1 && this.lastQuiet;
+                const ends = !facts.capped
+                    ? passes >= 1 && this.lastQuiet
+                    : passes === this.passes || (facts.stopsQuiet && passes >= 1 && this.lastQuiet);
+                if (ends) {
+                    kept.push(sort);
+                } else {
+                    this.leaves(sort, passes, line, null, 'The ' + this.title + ' report\'s trace (it ends at line ' + line + ', after ' +
+                        (passes === 0 ? 'no pass' : 'pass #' + (passes - 1)) + ')', 'that sort makes pass #' + passes);
                 }
-                return passes === this.passes || (facts.stopsQuiet && passes >= 1 && this.lastQuiet);
-            });
-            this.narrow(kept, passes, line, () => 'The ' + this.title + ' report\'s trace ends at line ' + line + ', after ' +
-                (passes === 0 ? 'no pass' : 'pass #' + (passes - 1)) + ', where each sort the page knows that fitted it so far makes pass #' + passes);
+            }
+            this.narrow(kept);
         }
 
         // A report that fits no sort whatever its passes were: `message`
         // says why, `pass` is the number of its passes.
         departs(pass, line, message) {
-            this.narrow([], pass, line, () => message);
+            for (const sort of this.fits) {
+                this.left.set(sort, { report: this.title, order: [this.reportIndex, pass], pass, line, place: null, sort, message });
+            }
+            this.narrow([]);
         }
 
         endReport() {
             this.candidates = this.fits;
         }
 
-        // Keeps the sorts `kept`; the first time none is left, `describe()`
-        // says why.
-        narrow(kept, pass, line, describe) {
+        // Where `sort` stops fitting: `where` names the pass or trace, `why`
+        // how it departs from that sort.
+        leaves(sort, pass, line, place, where, why) {
+            this.left.set(sort, {
+                report: this.title,
+                order: [this.reportIndex, pass],
+                pass,
+                line,
+                place,
+                sort,
+                message: where + ' departs from ' + SORTS[sort].name + '; ' + why,
+            });
+        }
+
+        // Keeps the sorts `kept`; the first time none is left, the run
+        // departs where the last sort it fitted stopped fitting (the first in
+        // ORDER of those that stopped together).
+        narrow(kept) {
             if (kept.length === 0 && this.fits.length > 0 && this.departure === null) {
-                this.departure = { report: this.title, pass, line, message: describe() };
+                let latest = null;
+                for (const sort of ORDER) {
+                    const left = this.left.get(sort);
+                    if (left && (latest === null || left.order[0] > latest.order[0] ||
+                        (left.order[0] === latest.order[0] && left.order[1] > latest.order[1]))) {
+                        latest = left;
+                    }
+                }
+                const { order, ...departure } = latest;
+                this.departure = departure;
             }
             this.fits = kept;
         }
 
-        // One pass of `kind` on `before`, its first `end` compares.
-        replay(kind, before, pass, end) {
+        // One whole pass of `kind` on `before`.
+        replay(kind, before) {
             const list = this.lists[kind];
             list.set(before);
-            this.seen.tailFrom = this.count - 1 - pass;
-            const exchanges = replayPass(list, kind, end, 0, this.seen);
-            return { exchanges, tail: this.seen.tail, equalMet: this.seen.equalMet, putRight: this.seen.putRight };
+            const exchanges = replayPass(list, kind, this.passes, 0, this.seen);
+            return { exchanges, equalMet: this.seen.equalMet, putRight: this.seen.putRight };
         }
 
         // The run's sort: the first that every report read fits, or 'other'.
@@ -304,6 +341,7 @@
     }
 
     Shared.publish('Sorts', {
+        KEYS: ORDER,
         about,
         replayPass,
         pairAt,

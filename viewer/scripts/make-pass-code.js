@@ -1,89 +1,129 @@
-// Writes viewer/pass-code.js: bubbleSort's two loops as main.cpp has them,
-// line for line with their line numbers, for the page's code panel. The page
-// cannot read main.cpp from file://, so the lines travel in a classic script.
-// Run it again whenever the pass in main.cpp changes:
+// Writes viewer/pass-code.js: the pass of each sort the page knows, as its
+// copy in tests/copies/ holds it, numbered as its lines stand in main.cpp
+// once the copy takes the place of main.cpp's pass (tests/copies/plain.cpp,
+// which main.cpp holds word for word). The page cannot read these files from
+// file://, so the lines travel in a classic script. Run it again whenever
+// main.cpp or a copy changes:
 //     node viewer/scripts/make-pass-code.js
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
 
-const mainCpp = path.resolve(__dirname, '..', '..', 'main.cpp');
+const root = path.resolve(__dirname, '..', '..');
 const passCodeJs = path.resolve(__dirname, '..', 'pass-code.js');
+
+// Each sort's copy in tests/copies/.
+const COPIES = {
+    plain: 'plain.cpp',
+    shrinking: 'tail.cpp',
+    'early-exit': 'early.cpp',
+    both: 'both.cpp',
+    equal: 'equal.cpp',
+    'until-quiet': 'until-quiet.cpp',
+    'from-back': 'from-back.cpp',
+    'from-back-shrinking': 'from-back-shrinking.cpp',
+    'from-back-early-exit': 'from-back-early-exit.cpp',
+    'from-back-both': 'from-back-both.cpp',
+    'from-back-until-quiet': 'from-back-until-quiet.cpp',
+};
 
 // The lines the panel marks, each found by what only it holds.
 const ROLES = [
-    ['inner', /^\s*for \(/],
+    ['outer', /^\s*(for \(std::size_t i |do \{|while \()/],
+    ['inner', /^\s*for \(std::size_t j /],
     ['compare', /\+\+compareCount;/],
-    ['test', /^\s*if \(/],
+    ['test', /^\s*if \(a\[/],
     ['swapCount', /\+\+swapCount;/],
     ['swap', /std::swap\(/],
     ['trace', /traceLine\(/],
 ];
 
-function fail(message) {
-    throw new Error('main.cpp: ' + message + '; update scripts/make-pass-code.js to the new pass');
+function fail(file, message) {
+    throw new Error(file + ': ' + message + '; update scripts/make-pass-code.js to the new pass');
 }
 
-// The outer loop of bubbleSort, from its `for` to the brace that closes it.
-function loopLines(source) {
-    const lines = source.split('\n');
-    const start = lines.findIndex((line) => line.startsWith('void bubbleSort('));
-    if (start < 0) {
-        fail('no line starting "void bubbleSort("');
-    }
-    const first = lines.findIndex((line, k) => k > start && /^\s*for \(/.test(line));
-    if (first < 0) {
-        fail('no for loop in bubbleSort');
-    }
-    let depth = 0;
-    for (let k = first; k < lines.length; k++) {
-        for (const c of lines[k]) {
-            depth += c === '{' ? 1 : c === '}' ? -1 : 0;
-        }
-        if (depth === 0) {
-            return lines.slice(first, k + 1).map((text, n) => ({ line: first + n + 1, text }));
-        }
-    }
-    return fail('the for loop in bubbleSort does not close');
+function read(relative) {
+    return fs.readFileSync(path.join(root, relative), 'utf8');
 }
 
-// The loop's lines, each with its role or null; the outer `for` is 'outer'.
-function passCode(source) {
-    const lines = loopLines(source).map((entry, k) => ({ ...entry, role: k === 0 ? 'outer' : null }));
+// The line of main.cpp on which its pass, plain.cpp's text, begins.
+function passStart(mainCpp, plainCpp) {
+    const at = mainCpp.indexOf(plainCpp);
+    if (at < 0) {
+        fail('main.cpp', 'the pass of tests/copies/plain.cpp is not in it word for word');
+    }
+    return mainCpp.slice(0, at).split('\n').length;
+}
+
+// A copy's lines, each with its role or null, and the names of the pair its
+// test compares: `left` and `right` as the code spells them, and where j
+// stands, `jFromLeft` places right of the pair's left place.
+function passCode(file, text, start) {
+    const lines = text.replace(/\n$/, '').split('\n').map((line, k) => ({ line: start + k, role: null, text: line }));
     for (const [role, pattern] of ROLES) {
         const found = lines.filter((entry) => entry.role === null && pattern.test(entry.text));
         if (found.length !== 1) {
-            fail(found.length + ' lines of the pass match ' + pattern + ', where one should');
+            fail(file, found.length + ' lines of the pass match ' + pattern + ', where one should');
         }
         found[0].role = role;
     }
-    return lines;
+    const test = /if \(a\[(j(?: [-+] 1)?)\] (>=?) a\[(j(?: [-+] 1)?)\]\)/.exec(lines.find((entry) => entry.role === 'test').text);
+    if (!test) {
+        fail(file, 'its test is not "if (a[…] > a[…])" of j and its neighbour');
+    }
+    return {
+        copy: 'tests/copies/' + path.basename(file),
+        left: 'a[' + test[1] + ']',
+        right: 'a[' + test[3] + ']',
+        greater: test[2],
+        jFromLeft: test[1] === 'j - 1' ? 1 : 0,
+        lines,
+    };
 }
 
-function script(lines) {
-    const entries = lines.map((entry) => '    { line: ' + entry.line + ', role: ' + JSON.stringify(entry.role) +
-        ', text: ' + JSON.stringify(entry.text) + ' },');
-    return [
-        "// bubbleSort's two loops as main.cpp has them, line for line, for the code",
-        '// panel. Made by scripts/make-pass-code.js from main.cpp: run',
+function allSorts() {
+    const start = passStart(read('main.cpp'), read('tests/copies/plain.cpp'));
+    const sorts = {};
+    for (const [sort, copy] of Object.entries(COPIES)) {
+        const file = 'tests/copies/' + copy;
+        sorts[sort] = passCode(file, read(file), start);
+    }
+    return sorts;
+}
+
+function script(sorts) {
+    const out = [
+        "// The pass of each sort the page knows, as its copy in tests/copies/ holds",
+        "// it, line for line with its line numbers in main.cpp, for the code panel.",
+        '// Made by scripts/make-pass-code.js from main.cpp and the copies: run',
         '//     node viewer/scripts/make-pass-code.js',
-        '// again when the pass changes; test/code.test.js fails until then.',
+        '// again when either changes; test/code.test.js fails until then.',
         '(function () {',
         "    'use strict';",
         '',
         "    const Shared = globalThis.Shared || require('./shared.js');",
-        "    Shared.publish('PassCode', [",
-        ...entries.map((entry) => '    ' + entry),
-        "    ], typeof module === 'object' ? module : null);",
-        '})();',
-        '',
-    ].join('\n');
+        "    Shared.publish('PassCode', {",
+    ];
+    for (const [sort, code] of Object.entries(sorts)) {
+        out.push('        ' + JSON.stringify(sort) + ': {');
+        for (const key of ['copy', 'left', 'right', 'greater', 'jFromLeft']) {
+            out.push('            ' + key + ': ' + JSON.stringify(code[key]) + ',');
+        }
+        out.push('            lines: [');
+        for (const entry of code.lines) {
+            out.push('                { line: ' + entry.line + ', role: ' + JSON.stringify(entry.role) + ', text: ' +
+                JSON.stringify(entry.text) + ' },');
+        }
+        out.push('            ],', '        },');
+    }
+    out.push("    }, typeof module === 'object' ? module : null);", '})();', '');
+    return out.join('\n');
 }
 
 if (require.main === module) {
-    fs.writeFileSync(passCodeJs, script(passCode(fs.readFileSync(mainCpp, 'utf8'))));
+    fs.writeFileSync(passCodeJs, script(allSorts()));
     console.log('wrote ' + path.relative(process.cwd(), passCodeJs));
 }
 
-module.exports = { passCode };
+module.exports = { COPIES, allSorts, script };

@@ -218,13 +218,36 @@ test('a report no sort by exchanges of neighbours can print is refused at its li
     const edit = (line, change) => editLine(run16, line, change);
     const cases = [
         { name: 'the sorted list out of order', text: edit(32, (l) => l.replace('1, 2, ', '2, 1, ')), line: 32, refusal: 'unsorted',
-            says: 'expected the sorted list in order, not 2 before 1 at places 1 and 2 (counting from 1)' },
+            says: 'expected the sorted list in order, not 2 before 1 at a[0] and a[1]' },
         { name: 'a value lost from the sorted list', text: edit(61, (l) => l.replace('3, 4, ', '4, 4, ')), line: 61, refusal: 'values-lost',
             says: 'expected the sorted list to hold the incoming values: the incoming list has 3 once, the sorted list not at all' },
         { name: 'a value doubled in the sorted list, and so one lost', text: edit(61, (l) => l.replace('3, 4, 4, 4, ', '3, 3, 4, 4, ')), line: 61, refusal: 'values-lost',
             says: 'the incoming list has 4 3 times, the sorted list twice' },
-        { name: 'fewer swaps than pairs in the wrong order', text: edit(94, () => 'Number of swaps = 0').replace(/^(Number of swaps = )120$/m, '$1119'),
-            line: 36, refusal: 'swaps-below-pairs', says: 'expected at least 120 swaps, the pairs in the wrong order in the incoming list' },
+        // Values before order: the list is out of order too.
+        { name: 'a value never in the list', text: edit(32, (l) => l.replace('1, 2, ', '2, 0, ')), line: 32, refusal: 'values-lost',
+            says: 'expected the sorted list to hold the incoming values: the value 0 was never in the list' },
+        { name: 'a report\'s swaps fewer than half the places its sorted list changed', text: edit(36, () => 'Number of swaps = 7'),
+            line: 36, refusal: 'swaps-uncounted',
+            says: 'expected at least 8 swaps, as the sorted list differs from the incoming list in 16 places and an exchange changes at most two, not 7' },
+        { name: 'a pass\'s swaps fewer than half the places its list changed', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 7')),
+            line: 15, refusal: 'swaps-uncounted',
+            says: 'expected at least 8 swaps, as pass #0 changed its list in 16 places and an exchange changes at most two, not 7' },
+        { name: 'swaps that fall', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), line: 19, refusal: 'swaps-uncounted',
+            says: 'not -4: exchanges were made but not counted' },
+        // A list changed where the counts say nothing was exchanged.
+        { name: 'swaps one too many, then a pass that changes its list without one', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')),
+            line: 51, refusal: 'swaps-uncounted', says: 'as pass #7 changed its list in 2 places' },
+        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: 58, refusal: 'swaps-uncounted',
+            says: 'as pass #14 changed its list in 2 places and an exchange changes at most two, not 0' },
+        { name: 'a pass left out', text: run16.split('\n').filter((l, k) => k !== 21).join('\n'), line: 22, refusal: 'pass-numbering',
+            says: 'expected "End of Pass #7": the trace lines are numbered 0, 1, 2, … in order, and this one names pass #8' },
+        { name: 'a trace line printed twice', text: run16.split('\n').flatMap((l, k) => (k === 14 ? [l, l] : [l])).join('\n'), line: 16,
+            refusal: 'pass-numbering', says: 'expected "End of Pass #1"' },
+        { name: 'a debug line among the passes', text: run16.split('\n').flatMap((l, k) => (k === 14 ? [l, 'swapped 16 and 15'] : [l])).join('\n'),
+            line: 16, refusal: 'foreign-line',
+            says: '"swapped 16 and 15" is not a line the program prints, where the line "End of Pass #1: " with 16 values' },
+        { name: 'a debug line after the run', text: run16 + 'pass 0 done\n', line: run16.split('\n').length, refusal: 'foreign-line',
+            says: 'write debug lines to std::cerr, which stays out of the run' },
         { name: 'fewer compares than swaps', text: edit(35, () => 'Number of compares = 119'), line: 35, refusal: 'compares-below-swaps',
             says: 'expected at least 120 compares, as many as "Number of swaps = 120": every exchange follows a compare' },
         { name: 'fewer compares than N-1', text: edit(93, () => 'Number of compares = 14'), line: 93, refusal: 'compares-below-n-1',
@@ -263,34 +286,27 @@ test('a run of no sort the page knows is shown as printed: where it departs, and
     const randomAt = (all) => all.indexOf('Random Case:') - 1;
     const cases = [
         { name: 'compares altered', text: edit(18, (l) => l.replace('compares =60', 'compares =61')), report: 'worst Case:', pass: 3, line: 18,
-            says: 'its list is what the plain pass makes of the list before it, but it adds 16 compares and 12 swaps where the plain pass makes 15 and 12' },
-        { name: 'swaps that fall', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), report: 'worst Case:', pass: 4, line: 19,
-            says: 'adds 15 compares and -4 swaps' },
+            says: 'Pass #3 of the worst Case: report (line 18) departs from the plain sort: every pass compares all N-1 pairs; it adds 16 compares and 12 swaps where that sort\'s pass makes 15 and 12' },
         { name: 'more swaps than compares in a pass', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 16')), report: 'worst Case:', pass: 0, line: 15,
-            says: 'adds 15 compares and 16 swaps where the plain pass makes 15 and 15',
+            says: 'adds 15 compares and 16 swaps where that sort\'s pass makes 15 and 15',
             note: 'Line 15: pass #0 adds 15 compares and 16 swaps: fewer compares than swaps, though every exchange follows a compare' },
         { name: 'fewer swaps than the pairs a pass put right', text: edit(16, (l) => l.replace('swaps = 29', 'swaps = 28')), report: 'worst Case:', pass: 1, line: 16,
-            says: 'adds 15 compares and 13 swaps where the plain pass makes 15 and 14',
-            note: 'Line 16: pass #1 puts 14 pairs in the wrong order right with 13 swaps: an exchange of neighbours puts at most one right' },
-        { name: 'a pass left out', text: ofLines(lines.filter((l, k) => k !== 21)), report: 'worst Case:', pass: 7, line: 22, says: 'its line names pass #8' },
+            says: 'adds 15 compares and 13 swaps where that sort\'s pass makes 15 and 14',
+            note: 'Line 16: an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours' },
         { name: 'two values of a trace line exchanged', text: edit(47, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), report: 'Random Case:', pass: 3, line: 47,
-            says: 'Pass #3 of the Random Case: report (line 47) is not what any sort the page knows makes: place 4 holds 8 where the plain pass makes 6 of the list before it' },
+            says: 'Pass #3 of the Random Case: report (line 47) departs from the plain sort: every pass compares all N-1 pairs; a[3] holds 8 where that sort\'s pass makes 6 of the list before it' },
         { name: 'a trace line\'s list one place shifted', text: edit(17, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')),
-            report: 'worst Case:', pass: 2, line: 17, says: 'place 1 holds 16 where the plain pass makes 13' },
-        { name: 'swaps one too many', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')), report: 'Random Case:', pass: 6, line: 50,
-            says: 'adds 15 compares and 2 swaps where the plain pass makes 15 and 1' },
+            report: 'worst Case:', pass: 2, line: 17, says: 'a[0] holds 16 where that sort\'s pass makes 13' },
         { name: 'the last place of a trace line altered', text: edit(44, (l) => l.replace('5, 16, compares', '5, 15, compares')), report: 'Random Case:', pass: 0, line: 44,
-            says: 'place 16 holds 15 where the plain pass makes 16' },
-        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), report: 'Random Case:', pass: 14, line: 58,
-            says: 'place 1 holds 4 where the plain pass makes 3',
-            note: 'Line 61: the sorted list is not the list after the last pass: place 1 holds 3 where that list has 4' },
+            says: 'a[15] holds 15 where that sort\'s pass makes 16' },
         { name: 'passes that stop at the settled tail, then passes that do not', text: ofLines(shrinking.slice(0, randomAt(shrinking)).concat(plain.slice(randomAt(plain)))),
-            report: 'Random Case:', pass: 1, line: 45, says: 'the plain pass makes the same, but no sort that fitted the run so far makes this pass' },
+            report: 'Random Case:', pass: 1, line: 45, says: 'departs from the sort that stops each pass before the settled tail; it adds 15 compares' },
         { name: 'a report that stops after a pass without exchange, then one that goes on', text: ofLines(early.slice(0, bestAt(early)).concat(plain.slice(bestAt(plain)))),
-            report: 'Best Case:', pass: 1, line: bestAt(early) + 7, says: 'no sort that fitted the run so far makes this pass' },
+            report: 'Best Case:', pass: 1, line: bestAt(early) + 7,
+            says: 'departs from the sort that stops after a pass without exchange; that sort ended after the pass before, which made no exchange' },
         { name: 'a report that goes on after a pass without exchange, then one that stops', text: ofLines(plain.slice(0, bestAt(plain)).concat(early.slice(bestAt(early)))),
             report: 'Best Case:', pass: 1, line: bestAt(plain) + 7,
-            says: 'The Best Case: report\'s trace ends at line ' + (bestAt(plain) + 7) + ', after pass #0, where each sort the page knows that fitted it so far makes pass #1' },
+            says: 'The Best Case: report\'s trace (it ends at line ' + (bestAt(plain) + 7) + ', after pass #0) departs from the plain sort: every pass compares all N-1 pairs; that sort makes pass #1' },
     ];
     for (const c of cases) {
         await t.test(c.name, () => {
@@ -417,10 +433,13 @@ test('runs of each sort the page knows are read as that sort', async (t) => {
 // The learner's copies the build makes (BUBBLESORT_COPIES), with the clock
 // fixed, as the contract of the copies gives their sorts.
 const COPY_SORTS = {
-    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', 'from-back': 'from-back', 'until-quiet': 'until-quiet',
-    'even-odd': 'other', cocktail: 'other', equal: 'equal',
-    'no-swap-count': { refusal: 'swaps-below-pairs' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
+    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', equal: 'equal', 'until-quiet': 'until-quiet',
+    'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
+    'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
+    'even-odd': 'other', cocktail: 'other', comb: 'other',
+    'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
     'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
+    'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted' },
 };
 
 test('the learner\'s copies: each read as its sort, or refused for what it cannot print', async (t) => {
@@ -440,6 +459,44 @@ test('the learner\'s copies: each read as its sort, or refused for what it canno
             }
         });
     }
+});
+
+test('a refused run is kept up to the line it breaks, with where it departs from the sort it followed longest', async (t) => {
+    await t.test('a shrinking pass that starts one place late', () => {
+        const text = support.runCopy('late-start', 8);
+        const result = parseRun(text);
+        assert.equal(result.error.refusal, 'unsorted');
+        const lines = text.split('\n');
+        assert.equal(lines[result.error.line - 2], 'Our Bubblesort of 8 numbers:');
+        const worst = result.run.reports[0];
+        // The incoming list and every pass, not the sorted list it refuses.
+        assert.equal(worst.stageCount, 8);
+        assert.equal(worst.hasSorted, false);
+        assert.deepEqual([...stageValues(worst, 7)], [8, 1, 2, 3, 4, 5, 6, 7]);
+        const departure = result.run.departure;
+        assert.deepEqual([departure.report, departure.pass, departure.place, departure.sort], ['worst Case:', 0, 0, 'plain']);
+        assert.match(departure.message, /^Pass #0 of the worst Case: report \(line 15\) departs from the plain sort: every pass compares all N-1 pairs; a\[0\] holds 8 where that sort's pass makes 7 of the list before it$/);
+    });
+    await t.test('a copy that reads a[count]: the value it read is named before the order', () => {
+        const result = parseRun(support.dataRun('reads-past-end.txt'));
+        assert.equal(result.error.refusal, 'values-lost');
+        assert.equal(result.error.line, 24);
+        assert.match(result.error.message, /^Line 24: expected the sorted list to hold the incoming values: the value 0 was never in the list, found "1, 0, 2,/);
+        assert.equal(result.run.reports[0].stageCount, 8);
+    });
+    await t.test('a comb sort is measured, with a note where an exchange put right more than one pair', () => {
+        const result = parseRun(support.runCopy('comb', 16));
+        assert.equal(result.ok, true);
+        assert.equal(result.run.sort, 'other');
+        const far = result.run.notes.filter((note) => note.kind === 'swaps-below-pairs');
+        assert.ok(far.length > 0);
+        assert.ok(far.every((note) => note.message.endsWith(': an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours')));
+    });
+    await t.test('a damaged line is no refusal, and keeps no run', () => {
+        const result = parseRun(run16.replace('Number of elements (N) = 16', 'Number of elephants (N) = 16'));
+        assert.equal(result.error.refusal, undefined);
+        assert.equal(result.run, null);
+    });
 });
 
 test('the compares of the plain sort\'s optimised forms on a report\'s list, from its trace or replayed', () => {
