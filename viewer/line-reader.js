@@ -1,0 +1,307 @@
+// Reads a run's bytes line by line for the parser (run-parser.js). A list
+// line of exactly the program's form, "v, v, …, v, " alone or inside
+// "End of Pass #k: … compares =c, swaps = s", is read straight from the bytes,
+// its values written where the parser wants them: at N = 3000 such lines are
+// 152 MB of the run's 152 MB, and decoding them to text and matching the text
+// took most of a run's time in the page. Every other line, and a list line of
+// any other form, is decoded and handed over as text, to be read as it always
+// was.
+//
+// The parser, the sink, offers:
+//   text(string)       text to read as text: whole lines with their line end,
+//                      or the start of a line whose rest follows;
+//   listTarget()       null when no list line is due, else { trace, values, at,
+//                      room }: whether it is a trace line, and where its values
+//                      go, values[at …], at most room of them;
+//   widen()            the values array again as an Int32Array, for a value
+//                      that does not fit the one it gave;
+//   listLine(line)     the list line due, read, as { trace, count, pass,
+//                      compares, swaps, length, head }: the counts as their
+//                      digits, the line's length and its first 61 characters
+//                      for a message;
+//   done               true once more bytes cannot change the outcome.
+//
+// A classic script (shared.js says why): the page gets the global LineReader,
+// node gets module.exports.
+(function () {
+    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
+
+    const NEWLINE = 10;
+    const SPACE = 32;
+    const COMMA = 44;
+    const MINUS = 45;
+    const ZERO = 48;
+    const NINE = 57;
+    const INT32_MIN = -2147483648;
+    const INT32_MAX = 2147483647;
+    // What a message shows of a line: snippet() in run-parser.js cuts at 60.
+    const HEAD_LENGTH = 61;
+
+    const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+    const TRACE_START = ascii('End of Pass #');
+    const TRACE_LIST = ascii(': ');
+    const TRACE_COMPARES = ascii('compares =');
+    const TRACE_SWAPS = ascii(', swaps = ');
+
+    function isDigit(c) {
+        return c >= ZERO && c <= NINE;
+    }
+
+    // Whether `bytes` hold `word` at `at`.
+    function wordAt(bytes, at, end, word) {
+        if (at + word.length > end) {
+            return false;
+        }
+        for (let k = 0; k < word.length; k++) {
+            if (bytes[at + k] !== word[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // An integer as the program writes it (an optional minus sign, digits
+    // without leading zeros): its end, or -1.
+    function intEnd(bytes, at, end) {
+        let i = at < end && bytes[at] === MINUS ? at + 1 : at;
+        const first = i;
+        while (i < end && isDigit(bytes[i])) {
+            i++;
+        }
+        if (i === first || (bytes[first] === ZERO && i - first > 1)) {
+            return -1;
+        }
+        return i;
+    }
+
+    function asciiText(bytes, from, to) {
+        let text = '';
+        for (let k = from; k < to; k++) {
+            text += String.fromCharCode(bytes[k]);
+        }
+        return text;
+    }
+
+    // Reads "v, v, …, v, " from `at` into target, up to the first byte that
+    // begins no value. Returns { end, count, values } or null when a value is
+    // not of the program's form. `values` is the array the values went to,
+    // widened on the way if one did not fit.
+    function readList(bytes, at, end, target, sink) {
+        let values = target.values;
+        const out = target.at;
+        const room = target.room;
+        let count = 0;
+        let pos = at;
+        while (pos < end) {
+            const negative = bytes[pos] === MINUS;
+            let i = negative ? pos + 1 : pos;
+            const first = i;
+            let value = 0;
+            let c;
+            while (i < end && (c = bytes[i]) >= ZERO && c <= NINE) {
+                value = value * 10 + (c - ZERO);
+                i++;
+            }
+            if (i === first) {
+                if (negative) {
+                    return null;
+                }
+                break;
+            }
+            if ((bytes[first] === ZERO && i - first > 1) || i - first > 10) {
+                return null;
+            }
+            if (negative) {
+                value = -value;
+            }
+            if (value < INT32_MIN || value > INT32_MAX) {
+                return null;
+            }
+            if (count < room) {
+                values[out + count] = value;
+                if (values[out + count] !== value) {
+                    values = sink.widen();
+                    values[out + count] = value;
+                }
+            }
+            count++;
+            if (i + 1 < end && bytes[i] === COMMA && bytes[i + 1] === SPACE) {
+                pos = i + 2;
+            } else {
+                return null;
+            }
+        }
+        return { end: pos, count, values };
+    }
+
+    // A whole line, its line end left off: a list line's fields, or null.
+    function readListLine(bytes, from, to, sink) {
+        const target = sink.listTarget();
+        if (target === null) {
+            return null;
+        }
+        const trace = bytes[from] === TRACE_START[0];
+        if (trace !== target.trace) {
+            return null;
+        }
+        let at = from;
+        let pass = null;
+        if (trace) {
+            if (!wordAt(bytes, at, to, TRACE_START)) {
+                return null;
+            }
+            at += TRACE_START.length;
+            const passEnd = intEnd(bytes, at, to);
+            if (passEnd < 0 || !wordAt(bytes, passEnd, to, TRACE_LIST)) {
+                return null;
+            }
+            pass = asciiText(bytes, at, passEnd);
+            at = passEnd + TRACE_LIST.length;
+        }
+        const list = readList(bytes, at, to, target, sink);
+        if (list === null) {
+            return null;
+        }
+        const line = { trace, count: list.count, pass, compares: null, swaps: null, length: to - from, head: '' };
+        at = list.end;
+        if (trace) {
+            if (!wordAt(bytes, at, to, TRACE_COMPARES)) {
+                return null;
+            }
+            at += TRACE_COMPARES.length;
+            const comparesEnd = intEnd(bytes, at, to);
+            if (comparesEnd < 0 || !wordAt(bytes, comparesEnd, to, TRACE_SWAPS)) {
+                return null;
+            }
+            line.compares = asciiText(bytes, at, comparesEnd);
+            at = comparesEnd + TRACE_SWAPS.length;
+            const swapsEnd = intEnd(bytes, at, to);
+            if (swapsEnd < 0) {
+                return null;
+            }
+            line.swaps = asciiText(bytes, at, swapsEnd);
+            at = swapsEnd;
+        }
+        if (at !== to) {
+            return null;
+        }
+        line.head = asciiText(bytes, from, Math.min(to, from + HEAD_LENGTH));
+        return line;
+    }
+
+    // A line that may be a list line: it starts with a digit, a minus sign
+    // or the trace line's "E".
+    function mayBeListLine(c) {
+        return isDigit(c) || c === MINUS || c === TRACE_START[0];
+    }
+
+    // `options.ignoreBOM` keeps a byte order mark at the start as text, as
+    // text given as a string has it; by default it goes, as decoding a file
+    // drops it.
+    function createLineReader(sink, options = {}) {
+        const decoder = new TextDecoder('utf-8', { ignoreBOM: Boolean(options.ignoreBOM) });
+        let lineStart = true; // the next byte begins a line
+        let firstLine = true; // the run's first line always goes as text
+        let mode = 'text'; // of the line under way: 'text', or 'list' while its bytes gather
+        let held = new Uint8Array(1 << 16); // a list line's bytes from earlier pieces
+        let heldSize = 0;
+        // Past this length a line under way goes on as text, which says why
+        // it is too long; the parser's limit in characters is below it.
+        const holdLimit = () => (sink.longestLine ? sink.longestLine() : Infinity) + 2;
+
+        function hold(bytes, from, to) {
+            const size = heldSize + (to - from);
+            if (size > held.length) {
+                const bigger = new Uint8Array(Math.max(size, held.length * 2));
+                bigger.set(held.subarray(0, heldSize));
+                held = bigger;
+            }
+            held.set(bytes.subarray(from, to), heldSize);
+            heldSize = size;
+        }
+
+        function asText(bytes, from, to) {
+            if (to > from) {
+                sink.text(decoder.decode(bytes.subarray(from, to), { stream: true }));
+            }
+        }
+
+        // A list line's bytes, whole, its line end at `to`: read, or as text.
+        function finishListLine(bytes, from, to) {
+            const line = readListLine(bytes, from, to, sink);
+            if (line === null) {
+                asText(bytes, from, to + 1);
+            } else {
+                sink.listLine(line);
+            }
+        }
+
+        function push(bytes) {
+            let at = 0;
+            const end = bytes.length;
+            while (at < end && !sink.done) {
+                if (lineStart) {
+                    lineStart = false;
+                    mode = !firstLine && mayBeListLine(bytes[at]) ? 'list' : 'text';
+                    firstLine = false;
+                }
+                const newline = bytes.indexOf(NEWLINE, at);
+                const stop = newline < 0 ? end : newline;
+                if (mode === 'list') {
+                    if (newline >= 0 && heldSize === 0) {
+                        finishListLine(bytes, at, newline);
+                    } else if (newline >= 0) {
+                        hold(bytes, at, newline + 1);
+                        const whole = held.subarray(0, heldSize);
+                        heldSize = 0;
+                        finishListLine(whole, 0, whole.length - 1);
+                    } else {
+                        hold(bytes, at, end);
+                        if (heldSize > holdLimit()) {
+                            // Too long for a list line: the rest of it goes as text.
+                            mode = 'text';
+                            asText(held, 0, heldSize);
+                            heldSize = 0;
+                        }
+                    }
+                } else {
+                    // Text up to the next line that may be a list line.
+                    let last = newline;
+                    let next = newline < 0 ? -1 : newline + 1;
+                    while (next >= 0 && next < end && !mayBeListLine(bytes[next])) {
+                        last = bytes.indexOf(NEWLINE, next);
+                        next = last < 0 ? -1 : last + 1;
+                    }
+                    const to = next < 0 ? end : next;
+                    asText(bytes, at, to);
+                    at = to;
+                    lineStart = last >= 0 && next >= 0;
+                    continue;
+                }
+                at = stop + 1;
+                lineStart = newline >= 0;
+            }
+        }
+
+        // The end of the bytes: a line left without its line end goes as
+        // text, for the parser to judge how it was cut.
+        function end() {
+            if (!sink.done) {
+                if (heldSize > 0) {
+                    asText(held, 0, heldSize);
+                    heldSize = 0;
+                }
+                const rest = decoder.decode();
+                if (rest.length > 0) {
+                    sink.text(rest);
+                }
+            }
+        }
+
+        return { push, end };
+    }
+
+    Shared.publish('LineReader', { createLineReader }, typeof module === 'object' ? module : null);
+})();

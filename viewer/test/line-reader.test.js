@@ -1,0 +1,153 @@
+// The byte reader (line-reader.js) against the text the parser has always
+// read: the same run given as bytes, in pieces of every size, and as one
+// text must give the same outcome, down to every value, message and refusal.
+// Runs of the program (BUBBLESORT), of the learner's copies
+// (BUBBLESORT_COPIES, BUBBLESORT_FIXED_CLOCK), the recorded runs of
+// test/data, and runs damaged by hand.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+
+const RunParser = require('../run-parser.js');
+const support = require('./support.js');
+
+// From a byte to the worker's largest piece.
+const PIECE_SIZES = [1, 2, 3, 5, 7, 13, 64, 1000, 4096, 65536, 262144];
+const LARGE_PIECE_SIZES = PIECE_SIZES.filter((size) => size >= 4096);
+
+// As a file is read: the bytes decoded whole, then parsed as text.
+function parseAsText(bytes) {
+    return RunParser.parseRun(new TextDecoder().decode(bytes));
+}
+
+function parseAsBytes(bytes, size) {
+    const parser = RunParser.createParser();
+    for (let at = 0; at < bytes.length && !parser.done; at += size) {
+        parser.push(bytes.subarray(at, at + size));
+    }
+    return parser.end();
+}
+
+function assertSameOutcome(bytes, sizes, what) {
+    const expected = parseAsText(bytes);
+    for (const size of sizes) {
+        assert.deepStrictEqual(parseAsBytes(bytes, size), expected, what + ', in pieces of ' + size + ' bytes');
+    }
+    return expected;
+}
+
+const encode = (text) => new TextEncoder().encode(text);
+
+for (const { n, sizes } of [
+    { n: '0', sizes: PIECE_SIZES },
+    { n: '1', sizes: PIECE_SIZES },
+    { n: '2', sizes: PIECE_SIZES },
+    { n: '16', sizes: PIECE_SIZES },
+    { n: '-3', sizes: PIECE_SIZES },
+    { n: '300', sizes: PIECE_SIZES.filter((size) => size >= 7) },
+    { n: '1000', sizes: LARGE_PIECE_SIZES },
+]) {
+    test('the program at N = ' + n + ': the same outcome from bytes as from text', () => {
+        const outcome = assertSameOutcome(encode(support.runProgram(n).text), sizes, 'N = ' + n);
+        if (Number(n) > 0) {
+            assert.equal(outcome.ok, true);
+            assert.equal(outcome.run.complete, true);
+        }
+    });
+}
+
+test('the values go into a Uint16Array while every value of the run fits one, and into Int32Arrays once one does not', () => {
+    const text = support.runProgram('16').text;
+    const fits = parseAsBytes(encode(text), 64);
+    assert.deepEqual(fits.run.reports.map((report) => report.values.constructor.name), ['Uint16Array', 'Uint16Array', 'Uint16Array']);
+    // The random report's largest value made 70000 wherever it stands: the
+    // same sort, a value too large for 16 bits, and the worst case, read
+    // before it, widened too.
+    const from = text.indexOf('Random Case:');
+    const to = text.indexOf('Best Case:');
+    const largest = Math.max(...support.incomingList(text, 'Random Case:'));
+    const wide = text.slice(0, from) + text.slice(from, to).replace(new RegExp('(?<=^|, |: )' + largest + '(?=, )', 'gm'), '70000') +
+        text.slice(to);
+    const outcome = assertSameOutcome(encode(wide), [1, 64, 262144], 'a value of 70000');
+    assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+    const reports = outcome.run.reports;
+    assert.deepEqual(reports.map((report) => report.values.constructor.name), ['Int32Array', 'Int32Array', 'Int32Array']);
+    assert.ok(RunParser.stageValues(reports[1], 0).includes(70000));
+});
+
+// A run of N = 8, the lines after the reference block damaged one way each.
+function damaged() {
+    const run = support.runProgram('8').text;
+    const lines = run.split('\n');
+    const index = (start) => lines.findIndex((line) => line.startsWith(start));
+    const incoming = index('Our original list of') + 1;
+    const firstPass = index('End of Pass #0');
+    const withLine = (at, change) => lines.map((line, k) => (k === at ? change(line) : line)).join('\n');
+    return [
+        { name: 'line ends of CR LF', text: run.replace(/\n/g, '\r\n') },
+        { name: 'a list line without its trailing blank', text: withLine(incoming, (line) => line.slice(0, -1)) },
+        { name: 'every list line without its trailing blank', text: run.replace(/, \n/g, ',\n').replace(/, compares/g, ',compares') },
+        { name: 'a value with a leading zero', text: withLine(incoming, (line) => '0' + line) },
+        { name: 'a negative value', text: withLine(firstPass, (line) => line.replace(': ', ': -')) },
+        { name: 'a minus sign alone', text: withLine(incoming, () => '-') },
+        { name: 'a value of 11 digits', text: withLine(incoming, (line) => '12345678901, ' + line.split(', ').slice(1).join(', ')) },
+        { name: 'a value past 32 bits', text: withLine(incoming, (line) => '2147483648, ' + line.split(', ').slice(1).join(', ')) },
+        { name: 'a value of 65536', text: withLine(firstPass, (line) => line.replace(': ', ': 65536, ').replace(/, (\d+), compares/, ', compares')) },
+        { name: 'one value more', text: withLine(firstPass, (line) => line.replace(': ', ': 3, ')) },
+        { name: 'one value fewer', text: withLine(incoming, (line) => line.split(', ').slice(1).join(', ')) },
+        { name: 'a letter among the values', text: withLine(incoming, (line) => line.replace(', ', ', x, ')) },
+        { name: 'a character of two bytes among the values', text: withLine(incoming, (line) => line.replace(', ', ', é, ')) },
+        { name: 'a byte that is no UTF-8 among the values', byteAt: run.indexOf(lines[incoming]) + 3 },
+        { name: 'a byte that is no UTF-8 in the banner', byteAt: 5 },
+        { name: 'a byte order mark first', text: '\ufeff' + run },
+        { name: 'a trace line where the incoming list is due', text: withLine(incoming, () => lines[firstPass]) },
+        { name: 'the incoming list where a trace line is due', text: withLine(firstPass, () => lines[incoming]) },
+        { name: 'a trace line numbered twice', text: withLine(firstPass + 1, (line) => line.replace('#1', '#0')) },
+        { name: 'a pass number with a leading zero', text: withLine(firstPass, (line) => line.replace('#0', '#00')) },
+        { name: 'counts past 2^53', text: withLine(firstPass, (line) => line.replace('compares =', 'compares =99999999999999999')) },
+        { name: 'a trace line without its swaps', text: withLine(firstPass, (line) => line.replace(/, swaps = \d+$/, '')) },
+        { name: 'a debug line among the passes', text: withLine(firstPass, (line) => 'j = 3\n' + line) },
+        { name: 'a list line far too long, cut', text: lines.slice(0, incoming).join('\n') + '\n' + '1, '.repeat(5000) },
+        { name: 'a list line far too long, whole', text: withLine(incoming, (line) => line + '1, '.repeat(5000)) },
+        { name: 'only the banner', text: lines.slice(0, 1).join('\n') },
+        { name: 'nothing', text: '' },
+    ];
+}
+
+test('damaged runs: the same outcome, message and refusal from bytes as from text', () => {
+    const run = encode(support.runProgram('8').text);
+    for (const { name, text, byteAt } of damaged()) {
+        let input = run;
+        if (text !== undefined) {
+            input = encode(text);
+        } else {
+            input = run.slice();
+            input[byteAt] = 0xff;
+        }
+        assertSameOutcome(input, PIECE_SIZES, name);
+    }
+});
+
+test('a run cut at every byte: the same outcome from bytes as from text', () => {
+    const run = encode(support.runProgram('4').text);
+    for (let end = 0; end <= run.length; end++) {
+        assertSameOutcome(run.subarray(0, end), [1, 7, 262144], 'cut after ' + end + ' bytes');
+    }
+});
+
+test('every copy of tests/copies: the same outcome from bytes as from text', () => {
+    const names = support.copyNames();
+    assert.ok(names.length > 0);
+    for (const name of names) {
+        for (const n of [8, 40]) {
+            assertSameOutcome(encode(support.runCopy(name, n)), [1, 13, 4096, 262144], name + ' at N = ' + n);
+        }
+    }
+});
+
+test('the recorded runs of test/data: the same outcome from bytes as from text', () => {
+    for (const name of ['run-8.txt', 'run-16.txt', 'reads-past-end.txt']) {
+        assertSameOutcome(encode(support.dataRun(name)), PIECE_SIZES, name);
+    }
+});
