@@ -1,0 +1,175 @@
+// Predict mode's view: the open question (#question), the feedback on the
+// last answer (#question-feedback), the score (#score) and the mistakes
+// (#mistakes), drawn from what questions.js decides. It keeps no state of the
+// quiz; app.js calls it and hears the student's answers through the
+// callbacks given to init(). A classic script (shared.js says why), for the
+// page alone: it gives the global QuestionView.
+(function (root) {
+    'use strict';
+
+    const $ = (id) => document.getElementById(id);
+    let ui = null;
+    let callbacks = {};
+
+    function answerButton(name) {
+        return ui.question.querySelector('[data-answer="' + name + '"]');
+    }
+
+    // `given`: { answer(value), show(), mistake(entry) }, each called with
+    // what the student chose; value is 'yes', 'no' or the text typed.
+    function init(given) {
+        callbacks = given;
+        ui = {
+            question: $('question'),
+            text: $('question-text'),
+            detail: $('question-detail'),
+            number: null,
+            problem: $('question-problem'),
+            feedback: $('question-feedback'),
+            score: $('score'),
+            mistakes: $('mistakes'),
+        };
+        ui.number = answerButton('number');
+        ui.question.addEventListener('click', (event) => {
+            const button = event.target.closest('button[data-answer]');
+            if (!button) {
+                return;
+            }
+            const name = button.dataset.answer;
+            if (name === 'show') {
+                callbacks.show();
+            } else {
+                callbacks.answer(name === 'check' ? ui.number.value : name);
+            }
+        });
+        ui.question.addEventListener('keydown', onKey);
+        // A button takes space as a click on its key's release: space never answers.
+        ui.question.addEventListener('keyup', (event) => {
+            if (event.key === ' ' && event.target.tagName === 'BUTTON') {
+                event.preventDefault();
+            }
+        });
+        ui.mistakes.addEventListener('click', (event) => {
+            const item = event.target.closest('li');
+            if (item && event.target.closest('button')) {
+                callbacks.mistake(item.mistake);
+            }
+        });
+    }
+
+    function onKey(event) {
+        const kind = ui.question.dataset.kind;
+        if (event.key === ' ' && event.target.tagName === 'BUTTON') {
+            event.preventDefault();
+            return;
+        }
+        if (event.key === 'Enter' && event.target === ui.number) {
+            event.preventDefault();
+            callbacks.answer(ui.number.value);
+            return;
+        }
+        const key = kind === 'exchange' && !event.ctrlKey && !event.metaKey && !event.altKey ? keyAnswer(event.key) : null;
+        if (key) {
+            event.preventDefault();
+            callbacks.answer(key);
+        }
+    }
+
+    // The answer a key gives to an exchange question, or null: Y and N.
+    function keyAnswer(key) {
+        return { y: 'yes', Y: 'yes', n: 'no', N: 'no' }[key] || null;
+    }
+
+    // Opens `question` (from questions.js), its answers for its kind, and
+    // puts the focus on the first.
+    function ask(question) {
+        const exchange = question.kind === 'exchange';
+        ui.question.dataset.kind = question.kind;
+        ui.question.setAttribute('aria-live', 'polite');
+        ui.text.textContent = question.text;
+        ui.detail.textContent = question.detail || '';
+        ui.problem.textContent = '';
+        ui.number.value = '';
+        for (const name of ['number', 'check']) {
+            answerButton(name).hidden = exchange;
+        }
+        for (const name of ['yes', 'no']) {
+            answerButton(name).hidden = !exchange;
+        }
+        ui.question.hidden = false;
+        focus();
+    }
+
+    // Back on the open question's first answer.
+    function focus() {
+        if (ui.question.hidden) {
+            return;
+        }
+        (ui.question.dataset.kind === 'exchange' ? answerButton('yes') : ui.number).focus();
+    }
+
+    function close() {
+        ui.question.hidden = true;
+        ui.question.dataset.kind = '';
+        ui.question.removeAttribute('aria-live');
+        ui.problem.textContent = '';
+    }
+
+    // What is wrong with an answer that counts nothing.
+    function problem(text) {
+        ui.problem.textContent = text;
+        focus();
+    }
+
+    // The feedback on an answer, or none for null.
+    function feedback(given) {
+        const box = ui.feedback;
+        box.hidden = !given;
+        box.textContent = given ? given.text : '';
+        if (given) {
+            box.dataset.correct = String(given.correct);
+            box.dataset.kind = given.kind;
+        } else {
+            delete box.dataset.correct;
+            delete box.dataset.kind;
+        }
+        if (given && given.shown) {
+            box.dataset.shown = 'true';
+        } else {
+            delete box.dataset.shown;
+        }
+    }
+
+    // The score and the mistakes, each mistake a button to its stage.
+    function score(total, mistakes) {
+        const box = ui.score;
+        box.dataset.right = String(total.right);
+        box.dataset.asked = String(total.asked);
+        box.querySelector('.score-total').textContent = root.Questions.scoreText(total);
+        for (const kind of root.Questions.KINDS) {
+            const item = box.querySelector('[data-kind="' + kind + '"]');
+            const { right, asked } = total.kinds[kind];
+            item.dataset.right = String(right);
+            item.dataset.asked = String(asked);
+            item.textContent = root.Questions.KIND_NAMES[kind] + ': ' + right + ' of ' + asked;
+        }
+        ui.mistakes.replaceChildren(...mistakes.map(mistakeItem));
+    }
+
+    function mistakeItem(mistake) {
+        const li = document.createElement('li');
+        li.dataset.report = mistake.report;
+        li.dataset.steps = mistake.steps;
+        li.dataset.stage = String(mistake.stage);
+        li.dataset.kind = mistake.kind;
+        li.dataset.result = mistake.result;
+        li.mistake = mistake;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = mistake.label + (mistake.result === 'shown' ? ' (shown)' : ' (missed)');
+        li.append(button);
+        return li;
+    }
+
+    root.QuestionView = { init, ask, focus, close, problem, feedback, score, keyAnswer };
+})(globalThis);

@@ -1,0 +1,465 @@
+// Predict mode's questions, with no DOM: what is asked at each stage of a
+// run, the right answer, the feedback, which stages are shown, and the
+// score. The answers come from the run's own printed lines only: a compare's
+// outcome from the page's replay of it (checked against the printed lists),
+// a pass's exchanges as the difference of two printed swap counts, a
+// report's totals from its summary. question-view.js shows what this decides;
+// app.js wires the two to the stepping.
+// A classic script (shared.js says why): the page gets the global Questions,
+// node gets module.exports.
+(function () {
+    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
+    const plural = Shared.plural;
+
+    const KINDS = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];
+    // What each kind asks, in the score's words.
+    const KIND_NAMES = {
+        exchange: 'exchange or not, at a compare',
+        'pass-swaps': 'exchanges of a pass',
+        'report-compares': 'compares of a report',
+        'report-swaps': 'exchanges of a report',
+    };
+
+    const VERDICTS = { right: 'Right', wrong: 'Not this time', shown: 'Here is the answer' };
+
+    // Disjoint, sorted ranges of whole numbers: the stages of one kind shown.
+    // A jump to the end of a run of N = 3000 shows millions of compares.
+    class Ranges {
+        constructor() {
+            this.list = []; // [from, to] pairs, to included, apart by at least one
+        }
+
+        add(from, to) {
+            const kept = [];
+            let low = Math.min(from, to);
+            let high = Math.max(from, to);
+            for (const [a, b] of this.list) {
+                if (b < low - 1 || a > high + 1) {
+                    kept.push([a, b]);
+                } else {
+                    low = Math.min(low, a);
+                    high = Math.max(high, b);
+                }
+            }
+            kept.push([low, high]);
+            kept.sort((x, y) => x[0] - y[0]);
+            this.list = kept;
+        }
+
+        has(k) {
+            let low = 0;
+            let high = this.list.length - 1;
+            while (low <= high) {
+                const middle = (low + high) >> 1;
+                const [a, b] = this.list[middle];
+                if (k < a) {
+                    high = middle - 1;
+                } else if (k > b) {
+                    low = middle + 1;
+                } else {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+
+    // A whole number typed as an answer, or null.
+    function parseCount(text) {
+        const trimmed = String(text).trim();
+        return /^\d{1,15}$/.test(trimmed) ? Number(trimmed) : null;
+    }
+
+    function phraseOf(report) {
+        const known = Shared.REPORTS.find((r) => r.key === report.key);
+        return known ? 'The ' + known.phrase + ' report' : 'The report ' + report.title;
+    }
+
+    // ---- What each question says ----
+
+    function exchangeQuestion(code, step) {
+        const j = step.j + code.jFromLeft;
+        return {
+            text: 'Will lines ' + code.lines.test + '–' + code.lines.swap + ' exchange ' + code.left + ' and ' + code.right + '?',
+            detail: 'j = ' + j + ', ' + code.left + ' = ' + step.left + ', ' + code.right + ' = ' + step.right,
+            pair: { at: step.j, left: step.left, right: step.right },
+        };
+    }
+
+    // Why the compare went as it did, true for the run's sort.
+    function exchangeReason(code, step) {
+        const test = code.greater;
+        if (step.exchanged) {
+            return 'a[' + step.j + '] = ' + step.left + ' ' + test + ' a[' + (step.j + 1) + '] = ' + step.right + ', so lines ' +
+                code.lines.swapCount + ' and ' + code.lines.swap + ' count the exchange and make it.';
+        }
+        return step.left + ' ' + test + ' ' + step.right + ' is false, so the if\'s body is skipped.';
+    }
+
+    function passSentence(pass, before, after) {
+        return 'Pass #' + pass + ' made ' + plural(after - before, 'exchange') + ': swapCount went from ' + before + ' to ' + after + '.';
+    }
+
+    function reportSentence(report, kind) {
+        const compares = kind === 'report-compares';
+        const total = compares ? report.summary.compares : report.summary.swaps;
+        return phraseOf(report) + ' made ' + plural(total, compares ? 'compare' : 'exchange') + ' in all: its summary says "Number of ' +
+            (compares ? 'compares' : 'swaps') + ' = ' + total + '".';
+    }
+
+    function feedbackText(kind, result, reason, said) {
+        if (kind === 'exchange') {
+            return VERDICTS[result] + ': ' + reason;
+        }
+        if (result === 'wrong') {
+            return VERDICTS.wrong + ': you said ' + said + '. ' + reason;
+        }
+        return VERDICTS[result] + '. ' + reason;
+    }
+
+    // ---- A run's questions ----
+
+    // `run`, plain data the page has once a run is read:
+    //   reports: [{ key (#report's value), title, count (N),
+    //     stages: [{ kind: 'incoming' | 'pass' | 'sorted', pass, compares, swaps }],
+    //       the pass steps as printed, counts after each,
+    //     summary: { compares, swaps } or null }];
+    //   code: for the compare questions, the run's sort's code as the panel
+    //     shows it (pass-code.js): the names of the pair, `left` and `right`
+    //     ('a[j]' and 'a[j + 1]', or 'a[j - 1]' and 'a[j]'), `greater`, the
+    //     if's test ('>' or '>='), `jFromLeft`, j less the pair's left place,
+    //     and `lines`, { test, swapCount, swap }, the line numbers of the if,
+    //     ++swapCount and the exchange; null for a sort whose compares the
+    //     page cannot replay;
+    //   cut: whether the run was stopped or is cut short.
+    // A place is { report (key), steps: 'passes' | 'compares', stage }.
+    function createQuiz(run) {
+        const reports = new Map();
+        for (const report of run.reports) {
+            const lastPass = report.stages.length - 1 - (report.stages.length > 1 && report.stages[report.stages.length - 1].kind === 'sorted' ? 1 : 0);
+            reports.set(report.key, {
+                report,
+                lastPass, // the pass stage of the last pass read
+                compareAt: report.stages.map((stage) => stage.compares), // pass stage s ends at compare stage compareAt[s]
+                shown: { passes: new Ranges(), compares: new Ranges() },
+                asked: { 'report-compares': false, 'report-swaps': false },
+            });
+        }
+        const predictable = run.reports.some((report) => report.count >= 2);
+        const code = run.code || null;
+        const score = { right: 0, asked: 0, kinds: Object.fromEntries(KINDS.map((kind) => [kind, { right: 0, asked: 0 }])) };
+        const mistakes = [];
+        let place = null;
+        let open = null; // { question, answer, reason, record }
+
+        function entry(key) {
+            const found = reports.get(key);
+            if (!found) {
+                throw new Error('no report ' + key + ' in this run');
+            }
+            return found;
+        }
+
+        // The pass stage whose end is compare stage k, or -1.
+        function passEndingAt(at, k) {
+            let low = 1;
+            let high = at.lastPass;
+            while (low <= high) {
+                const middle = (low + high) >> 1;
+                const c = at.compareAt[middle];
+                if (c === k) {
+                    return middle;
+                }
+                if (c < k) {
+                    low = middle + 1;
+                } else {
+                    high = middle - 1;
+                }
+            }
+            return -1;
+        }
+
+        // A stage is shown when it was answered or passed by a jump, in
+        // either step kind: pass stage s is compare stage compareAt[s].
+        function isShown(where) {
+            const at = entry(where.report);
+            const k = where.stage;
+            if (k === 0) {
+                return true;
+            }
+            if (where.steps === 'passes') {
+                return at.shown.passes.has(k) || (k <= at.lastPass && at.shown.compares.has(at.compareAt[k])) ||
+                    (k > at.lastPass && isShown({ report: where.report, steps: 'passes', stage: at.lastPass }));
+            }
+            if (at.shown.compares.has(k)) {
+                return true;
+            }
+            const s = passEndingAt(at, k);
+            return s > 0 && at.shown.passes.has(s);
+        }
+
+        // The sorted list is the list after the last pass: showing it shows that.
+        function markShown(where, from) {
+            const at = entry(where.report);
+            const start = from === undefined ? where.stage : from;
+            const passesPast = where.steps === 'passes' && where.stage > at.lastPass;
+            at.shown[where.steps].add(passesPast ? Math.min(start, at.lastPass) : start, where.stage);
+        }
+
+        // Whether reaching `where` by a step would ask there.
+        function asksAt(where) {
+            const at = entry(where.report);
+            if (at.report.count < 2 || isShown(where)) {
+                return false;
+            }
+            if (where.steps === 'passes') {
+                return where.stage <= at.lastPass;
+            }
+            return code !== null && where.stage <= at.compareAt[at.lastPass];
+        }
+
+        function reportQuestion(at, kind) {
+            const compares = kind === 'report-compares';
+            return {
+                question: {
+                    kind,
+                    place: { ...place, stage: 0 },
+                    text: 'How many ' + (compares ? 'compares' : 'exchanges') + ' will this report make in all?',
+                    detail: at.report.title + ' N = ' + at.report.count,
+                },
+                answer: compares ? at.report.summary.compares : at.report.summary.swaps,
+                reason: reportSentence(at.report, kind),
+                report: at,
+            };
+        }
+
+        // The report questions not yet asked, while the report's end is
+        // unseen: a report with a summary, at N of 2 or more.
+        function nextReportQuestion(at) {
+            if (!at.report.summary || at.report.count < 2 || isShown({ report: at.report.key, steps: 'passes', stage: at.lastPass })) {
+                return null;
+            }
+            const kind = ['report-compares', 'report-swaps'].find((k) => !at.asked[k]);
+            return kind ? reportQuestion(at, kind) : null;
+        }
+
+        function stageQuestion(at, step) {
+            const k = place.stage;
+            if (place.steps === 'passes') {
+                const before = at.report.stages[k - 1].swaps;
+                const after = at.report.stages[k].swaps;
+                const pass = at.report.stages[k].pass;
+                return {
+                    question: { kind: 'pass-swaps', place: { ...place }, text: 'How many exchanges will pass #' + pass + ' make?',
+                        detail: 'swapCount = ' + before + ' before it.' },
+                    answer: after - before,
+                    reason: passSentence(pass, before, after),
+                };
+            }
+            if (!step) {
+                throw new Error('a compare stage is asked about with its replay');
+            }
+            return {
+                question: { kind: 'exchange', place: { ...place }, ...exchangeQuestion(code, step) },
+                answer: step.exchanged ? 'yes' : 'no',
+                reason: exchangeReason(code, step),
+            };
+        }
+
+        function opened(asked) {
+            open = asked;
+            return asked ? asked.question : null;
+        }
+
+        // The page arrives at `where`, by `how`:
+        //   'step': Step ▶, →, or Play, one stage on;
+        //   'jump': Last », the Stage slider, Pass ▶▶ in compare steps: the
+        //     stages passed are shown;
+        //   'mistake': a mistake's button, a jump to its stage;
+        //   'back': ◀ Back, « First, ◀◀ Pass: shows, asks nothing;
+        //   'switch': the step kind changed (placeAfterSwitch tells where);
+        //   'open': the report shown, the run's first or another chosen.
+        // `step`, for a compare stage reached by a step: the page's replay of
+        // it, { pass, j (the pair's left place), left, right, exchanged }.
+        // Returns the question now open, or null.
+        function arrive(where, how, step) {
+            const before = place;
+            const pending = open;
+            open = null;
+            place = { report: where.report, steps: where.steps, stage: where.stage };
+            const at = entry(place.report);
+            if (!predictable) {
+                return null;
+            }
+            if (how === 'step') {
+                if (asksAt(place)) {
+                    return opened(stageQuestion(at, step));
+                }
+                markShown(place);
+                return null;
+            }
+            const sameRow = before && before.report === place.report && before.steps === place.steps;
+            if ((how === 'jump' || how === 'mistake') && sameRow) {
+                markShown(place, before.stage);
+            } else {
+                markShown(place);
+            }
+            if (place.stage !== 0) {
+                return null;
+            }
+            // A report question left open by a change of step kind stays open.
+            if (how === 'switch' && pending && pending.report === at) {
+                return opened(reportQuestion(at, pending.question.kind));
+            }
+            return how === 'open' ? opened(nextReportQuestion(at)) : null;
+        }
+
+        function record(result, said) {
+            const { question, answer, reason } = open;
+            const kind = question.kind;
+            const feedback = {
+                kind,
+                place: question.place,
+                correct: result === 'right',
+                shown: result === 'shown',
+                answer,
+                text: feedbackText(kind, result, reason, said),
+            };
+            score.asked++;
+            score.kinds[kind].asked++;
+            if (result === 'right') {
+                score.right++;
+                score.kinds[kind].right++;
+            } else {
+                const steps = question.place.steps === 'passes' ? 'pass steps' : 'compare steps';
+                mistakes.push({ ...question.place, kind, result, question: question.text, feedback,
+                    label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
+            }
+            const at = open.report;
+            if (at) {
+                at.asked[kind] = true;
+            } else {
+                markShown(question.place);
+            }
+            open = at ? nextReportQuestion(at) : null;
+            return { feedback, next: open ? open.question : null };
+        }
+
+        // The open question answered: 'yes' or 'no' for an exchange, the
+        // text typed for a count. Returns { feedback, next } (next: the
+        // question that follows at once, or null), or { problem } for an
+        // answer that is not one, which counts nothing.
+        function answer(value) {
+            if (!open) {
+                return null;
+            }
+            if (open.question.kind === 'exchange') {
+                if (value !== 'yes' && value !== 'no') {
+                    return { problem: 'Answer yes or no.' };
+                }
+                return record(value === open.answer ? 'right' : 'wrong', value);
+            }
+            const count = parseCount(value);
+            if (count === null) {
+                return { problem: 'Type a whole number, 0 or more.' };
+            }
+            return record(count === open.answer ? 'right' : 'wrong', count);
+        }
+
+        // Show me: asked, and not right.
+        function show() {
+            return open ? record('shown') : null;
+        }
+
+        // The first stage after `where` and up to `to` where a step would ask:
+        // where Play stops. Null for none.
+        function nextAsked(where, to) {
+            for (let k = where.stage + 1; k <= to; k++) {
+                const at = { report: where.report, steps: where.steps, stage: k };
+                if (asksAt(at)) {
+                    return k;
+                }
+            }
+            return null;
+        }
+
+        // Where a change of step kind lands: the same place, and with a
+        // question open the stage before the one asked, which the page shows.
+        // From compares to passes, the end of the last pass complete there.
+        function placeAfterSwitch(where, steps) {
+            const at = entry(where.report);
+            const asked = open && !open.report && open.question.place.stage === where.stage && where.stage > 0;
+            const k = asked ? where.stage - 1 : where.stage;
+            if (steps === where.steps) {
+                return { report: where.report, steps, stage: k };
+            }
+            if (steps === 'compares') {
+                return { report: where.report, steps, stage: at.compareAt[Math.min(k, at.lastPass)] };
+            }
+            let s = at.lastPass;
+            while (s > 0 && at.compareAt[s] > k) {
+                s--;
+            }
+            return { report: where.report, steps, stage: s };
+        }
+
+        // Whether the report's totals (#totals, the reference and optimised
+        // compares) are held back: until its questions are answered or its
+        // last pass shown.
+        function reportHeld(key) {
+            const at = entry(key);
+            return nextReportQuestion(at) !== null;
+        }
+
+        function note() {
+            if (!predictable) {
+                return 'A list of ' + plural(run.reports.length ? run.reports[0].count : 0, 'value') + ' is sorted before any compare: there is nothing to predict.';
+            }
+            const parts = [];
+            if (!code) {
+                parts.push('The page cannot replay this run\'s compares one by one, so it asks only about each pass and each report.');
+            }
+            if (run.cut) {
+                parts.push('This run stops early: the page asks only about its complete passes, and about a report\'s totals only where its summary was printed.');
+            }
+            return parts.join(' ');
+        }
+
+        return {
+            get predictable() {
+                return predictable;
+            },
+            get question() {
+                return open ? open.question : null;
+            },
+            get place() {
+                return place ? { ...place } : null;
+            },
+            get score() {
+                return { right: score.right, asked: score.asked,
+                    kinds: Object.fromEntries(KINDS.map((kind) => [kind, { ...score.kinds[kind] }])) };
+            },
+            get mistakes() {
+                return mistakes.slice();
+            },
+            get note() {
+                return note();
+            },
+            arrive,
+            answer,
+            show,
+            isShown,
+            nextAsked,
+            placeAfterSwitch,
+            reportHeld,
+        };
+    }
+
+    function scoreText(score) {
+        return score.right + ' of ' + score.asked + ' right';
+    }
+
+    Shared.publish('Questions', { KINDS, KIND_NAMES, createQuiz, scoreText, parseCount }, typeof module === 'object' ? module : null);
+})();
