@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Tests of tools/bubblesort-growth, notes: what the figures show, and --no-notes.
+
+growth_support.py gives the command line these tests take.
+"""
+
+import os
+import sys
+import unittest
+
+import growth_support as support
+from growth_support import (CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
+                            doubling, figure_blocks, fixed, load_tool_module, pairs,
+                            run_tool, shown_program, table_rows)
+
+
+class Notes(unittest.TestCase):
+    """The notes under the table, on figures made up for each case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tool = load_tool_module()
+
+    def rows(self, seconds, compares=None, worst_swaps=None, random_swaps=None, best_swaps=0):
+        """Rows for N = 1 to 2048 with the plain sort's counts unless given."""
+        rows = []
+        for n, time_taken in zip(doubling(2048), seconds):
+            counts = compares(n) if compares else ((n - 1) ** 2,) * 3
+            rows.append(self.tool.Row(
+                n, *counts, worst_swaps(n) if worst_swaps else n * (n - 1) // 2,
+                random_swaps(n) if random_swaps else n * (n - 1) // 4, best_swaps, time_taken))
+        return rows
+
+    # seconds: mostly start-up until the last runs, whose factor is the given one.
+    @staticmethod
+    def seconds(last_factor, grows=True):
+        early = [0.003] * 10
+        return early + [0.03, 0.03 * last_factor] if grows else [0.003] * 12
+
+    CASES = (  # name, rows' arguments, notes that must show, notes that must not
+        ("short runs", {"seconds": (0.99,)},
+         ["The time grew by only 0.99 over the last doubling, short of the 4 of N^2",
+          "(3.0 ms at N = 1)"],
+         ["near the 4", "above 4", "The time's k"]),
+        ("long runs", {"seconds": (3.9,)},
+         ["The time grew by 3.90 over the last doubling, near the 4 of N^2",
+          "The time's k, 0.64, is lower"],
+         ["short of the 4", "above 4 because"]),
+        ("longer numbers", {"seconds": (4.5,)},
+         ["near the 4", "It is above 4 because the numbers printed get longer"],
+         ["short of the 4"]),
+        ("plain sort", {"seconds": (3.9,)},
+         ["The compares are the same in all three reports",
+          "compares = (N-1)^2 for every N; (N-1)^2 is not exactly a power of N, so its k "
+          "comes out a few hundredths above 2",
+          "worst swaps = N(N-1)/2 for every N",
+          "random swaps at N = 2048 are 1.00 times N^2/4",
+          "best swaps: 0 for every N"],
+         ["differ", "The fit needs"]),
+        ("both changes", {"seconds": (3.9,),
+                          "compares": lambda n: (n * (n - 1) // 2, n * (n - 1) // 3,
+                                                 n - 1)},
+         ["The compares differ between the reports",
+          "worst compares = N(N-1)/2 for every N; N(N-1)/2 is not exactly",
+          "best compares = N-1 for every N; N-1 is not exactly a power of N, so its k "
+          "comes out a few hundredths above 1"],
+         ["same in all three", "random compares ="]),
+        ("swaps off their formulas", {"seconds": (3.9,), "worst_swaps": lambda n: n * n,
+                                      "random_swaps": lambda n: n * n // 3, "best_swaps": 1},
+         [],
+         ["worst swaps =", "random swaps at", "best swaps: 0"]),
+    )
+
+    def test_each_note_prints_only_when_the_figures_bear_it_out(self):
+        for name, arguments, shown, hidden in self.CASES:
+            with self.subTest(case=name):
+                arguments = dict(arguments)
+                arguments["seconds"] = self.seconds(*arguments["seconds"])
+                notes = " ".join(self.tool.notes(self.rows(**arguments), {}))
+                for text in shown:
+                    self.assertIn(text, notes)
+                for text in hidden:
+                    self.assertNotIn(text, notes)
+
+    def test_too_few_runs(self):
+        rows = self.rows([0.003])
+        notes = " ".join(self.tool.notes(rows, {}))
+        self.assertIn("The fit needs runs at two N of 16 or more: --max 32 or more.", notes)
+        self.assertNotIn("The time", notes)
+
+
+class NoNotes(unittest.TestCase):
+    """--no-notes: the table and the figures alone, for a class to reason from them."""
+
+    # Each kind of note: on the compares, the swaps, the time, and equal neighbours exchanged.
+    NOTES = ("The compares are the same", "compares = (N-1)^2", "worst swaps =",
+             "best swaps: 0", "The time grew", "more swaps than")
+
+    def test_every_note_is_left_out_on_both_outputs(self):
+        for mode in ("table", "--csv"):
+            for no_notes in (False, True):
+                with self.subTest(mode=mode, no_notes=no_notes):
+                    args = ["--max", "16", "--compare", fixed(copy("equal"))]
+                    args += (["--csv"] if mode == "--csv" else [])
+                    args += (["--no-notes"] if no_notes else [])
+                    result = run_tool(*args, program=support.PROGRAM)
+                    self.assertEqual(result.status, 0, result)
+                    said = " ".join((result.out + result.err).split())
+                    if not no_notes:
+                        # Without the option these runs have notes of every kind.
+                        expected = self.NOTES if mode == "table" else self.NOTES[-1:]
+                        for note in expected:
+                            self.assertIn(note, said)
+                        continue
+                    for note in self.NOTES:
+                        self.assertNotIn(note, said)
+                    self.assertEqual(result.err, "")
+                    if mode == "table":
+                        blocks = figure_blocks(result.out)
+                        self.assertEqual([len(block) for block in blocks], [7, 7], result)
+                        self.assertTrue(result.out.splitlines()[-1].startswith("seconds"))
+
+    def test_a_refusal_still_prints(self):
+        env = dict(os.environ, GROWTH_FAULT="first-pair@4")
+        result = run_tool("--no-notes", "--max", "8", program=FAKE, env=env)
+        self.assertEqual(result.status, 1, result)
+        self.assertTrue(result.err.startswith("bubblesort-growth: run at N = 4 failed: the "
+                                              "\"worst Case:\" report's sorted list is out of "
+                                              "order"), result.err)
+
+
+if __name__ == "__main__":
+    support.main()

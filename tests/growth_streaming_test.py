@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Tests of tools/bubblesort-growth, streaming and faulty programs: the output read as it comes, and runs that
+go wrong.
+
+growth_support.py gives the command line these tests take.
+"""
+
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import os
+import sys
+import unittest
+
+import growth_support as support
+from growth_support import (CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
+                            doubling, figure_blocks, fixed, load_tool_module, pairs,
+                            run_tool, shown_program, table_rows)
+
+
+def traces(reports):
+    """Each report's last trace line: its name and counts."""
+    return {key: trace[:3] for key, trace in reports.last_traces.items()}
+
+
+class Streaming(unittest.TestCase):
+    def test_lists_summary_lines_and_trace_counts_are_found_wherever_the_chunks_end(self):
+        tool = load_tool_module()
+        # At N = 12 a trace line is longer than a summary line, so a cut in it leaves more
+        # than a line's start to carry over.
+        text = subprocess.run([support.PROGRAM], input=b"12\n", capture_output=True,
+                              check=True).stdout
+        whole = tool.Reports(12)
+        whole.feed(text)
+        whole.end()
+        counts = whole.row()
+        self.assertEqual((counts["worst_compares"], counts["worst_swaps"],
+                          counts["best_swaps"]), (121, 66, 0))
+        for report in whole.counts.values():
+            self.assertEqual(report["sorted"], sorted(report["incoming"]))
+        self.assertEqual(whole.counts["worst"]["incoming"], list(range(12, 0, -1)))
+        self.assertEqual(traces(whole), {
+            "worst": ("End of Pass #10", 121, 66),
+            "random": ("End of Pass #10", 121, counts["random_swaps"]),
+            "best": ("End of Pass #10", 121, 0)})
+        found = (counts, whole.counts, traces(whole))
+        # Also with each summary right under its sorted list, where a list's line end is
+        # the end of the line before a summary line.
+        compact = text.replace(b", \n\nNumber of elements", b", \nNumber of elements")
+        self.assertNotEqual(compact, text)
+        for output in (text, compact):
+            for cut in range(len(output) + 1):
+                parts = tool.Reports(12)
+                parts.feed(output[:cut])
+                parts.feed(output[cut:])
+                parts.end()
+                self.assertEqual((parts.row(), parts.counts, traces(parts)), found, cut)
+        bytewise = tool.Reports(12)
+        for index in range(len(text)):
+            bytewise.feed(text[index:index + 1])
+        bytewise.end()
+        self.assertEqual((bytewise.row(), bytewise.counts, traces(bytewise)), found)
+
+    def test_a_list_longer_than_n_numbers_can_be_is_not_held(self):
+        tool = load_tool_module()
+        reports = tool.Reports(4)
+        reports.feed(b"worst Case:\nOur original list of 4 numbers (unsorted):\n")
+        with self.assertRaisesRegex(tool.RunFailed, "incoming list is longer than N = 4"):
+            for _ in range(100):
+                reports.feed(b"1, " * 1000)
+
+    def test_the_289_mb_of_a_run_at_4096_are_not_held(self):
+        # The run at N = 4096 prints about 289 MB; the tool's peak memory must stay far below.
+        measure = ("import resource, subprocess, sys\n"
+                   "done = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
+                   "print(done.returncode, resource.getrusage(resource.RUSAGE_CHILDREN)"
+                   ".ru_maxrss)\n")
+        done = subprocess.run([sys.executable, "-c", measure, support.TOOL, "--csv", "--max", "4096",
+                               "--program", support.PROGRAM], capture_output=True, text=True,
+                              check=True, timeout=HANG_GUARD)
+        status, peak_kib = map(int, done.stdout.split())
+        self.assertEqual(status, 0)
+        self.assertLess(peak_kib, 100 * 1024)
+
+
+class FaultyProgram(unittest.TestCase):
+    CASES = (  # fault, N it happens at, why the run failed, the refusal's name or None
+        ("exit", 8, "fake-bubblesort exited with status 3", None),
+        ("killed", 4, "fake-bubblesort was killed by SIGKILL", None),
+        ("first-pair", 8, "the \"worst Case:\" report's sorted list is out of order at a[0] "
+                          "and a[1]: 2 before 1", "unsorted"),
+        ("values", 4, "the \"Random Case:\" report's sorted list does not hold the incoming "
+                      "values: the incoming list has 2 twice, the sorted list once",
+         "values-lost"),
+        ("fewer-compares", 8, "the \"worst Case:\" report has \"Number of compares = 27\", "
+                              "fewer than its \"Number of swaps = 28\": every exchange follows "
+                              "a compare", "compares-below-swaps"),
+        ("below-n-1", 8, "the \"Best Case:\" report has \"Number of compares = 6\", fewer than "
+                         "N-1 = 7: no sort knows a list of N values is sorted without comparing "
+                         "each neighbouring pair once", "compares-below-n-1"),
+        ("unprinted", 16, "the \"Random Case:\" report has \"Number of compares = 225\" and "
+                          "\"Number of swaps = 64\", but its last trace line, \"End of Pass "
+                          "#0\", ends \"compares =210, swaps = 64\": a pass was made but not "
+                          "printed", "pass-unprinted"),
+        ("unprinted-swaps", 16, "the \"Random Case:\" report has \"Number of compares = 225\" "
+                                "and \"Number of swaps = 64\", but its last trace line, \"End "
+                                "of Pass #0\", ends \"compares =225, swaps = 63\": a pass was "
+                                "made but not printed", "pass-unprinted"),
+        ("no-trace", 16, "the \"Best Case:\" report has no trace line: a sort of N = 16 values "
+                         "makes at least one pass, and the program prints a line at the end of "
+                         "each", "pass-unprinted"),
+        ("long-number", 4, "line 37 holds a number of 5000 digits, longer than any the program "
+                           "prints", None),
+        ("elements", 8, "the \"worst Case:\" report says N = 9", None),
+        ("heading", 8, "the \"worst Case:\" report says N = 9 above its incoming list", None),
+        ("repeat", 4, "the output has two \"worst Case:\" reports", None),
+        ("no-report", 4, "the output has no \"Best Case:\" report", None),
+        ("no-line", 16, "the \"Random Case:\" report has no \"Number of swaps\" line", None),
+        ("no-list", 16, "the \"Best Case:\" report has no sorted list", None),
+        ("short-list", 8, "the \"Best Case:\" report's pass #0 lists 7 numbers, not N = 8", None),
+        # A wrong count while the program still runs: the tool has to stop it.
+        ("hang", 16, "the \"worst Case:\" report has \"Number of compares = 119\", fewer than "
+                     "its \"Number of swaps = 120\": every exchange follows a compare",
+         "compares-below-swaps"),
+    )
+
+    def test_a_failed_run_stops_the_tool_naming_n_and_the_reason(self):
+        for fault, n, reason, refusal in self.CASES:
+            with self.subTest(fault=fault):
+                env = dict(os.environ, GROWTH_FAULT=f"{fault}@{n}")
+                result = run_tool("--csv", "--max", "64", program=FAKE, env=env)
+                self.assertEqual(result.status, 1, result)
+                said = f"bubblesort-growth: run at N = {n} failed: {reason}"
+                if refusal is None:
+                    self.assertEqual(result.err, said + "\n")
+                else:
+                    # A refusal ends with where the run departs from a known sort, and its name.
+                    self.assertTrue(result.err.startswith(said + "; the run departs from the "),
+                                    result.err)
+                    self.assertTrue(result.err.endswith(f" (refusal: {refusal})\n"), result.err)
+                    self.assertEqual(result.err.count("\n"), 1, result.err)
+                # The runs before it are printed, as they ended.
+                self.assertEqual([row.N for row in csv_rows(result.out)],
+                                 [size for size in doubling(64) if size < n])
+                self.assertEqual(result.left, [], "processes left behind")
+
+    def test_the_last_trace_line_is_read_whole_at_the_largest_n(self):
+        # A trace line of 46342 values, over 300 KB, runs over the lab's reads.
+        env = dict(os.environ, GROWTH_FAULT="unprinted@46342")
+        result = run_tool("--csv", "--max", "46342", program=FAKE, env=env)
+        self.assertEqual(result.status, 1, result)
+        self.assertTrue(result.err.startswith(
+            "bubblesort-growth: run at N = 46342 failed: the \"Random Case:\" report has "
+            "\"Number of compares = 2147488281\" and \"Number of swaps = 536895241\", but its "
+            "last trace line, \"End of Pass #0\", ends \"compares =2147441940, "), result.err)
+
+    def test_fewer_swaps_than_pairs_in_the_wrong_order_is_measured_with_a_note(self):
+        env = dict(os.environ, GROWTH_FAULT="fewer-swaps@32")
+        result = run_tool("--csv", "--max", "32", program=FAKE, env=env)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(csv_rows(result.out)[-1].random_swaps, 255)
+        self.assertIn("bubblesort-growth: note: The \"Random Case:\" report has fewer swaps than "
+                      "its incoming list has pairs in the wrong order, at N = 32 (at N = 32: 255 "
+                      "swaps, 256 pairs): an exchange here put right more than one pair in the "
+                      "wrong order: this sort exchanges values that are not neighbours.\n",
+                      result.err)
+
+    def stalled_tool(self, *args, ignore_sigint=False):
+        """The tool in the middle of the stand-in's run at N = 16, which never ends."""
+        folder = tempfile.mkdtemp(prefix="growth-stop-")
+        self.addCleanup(shutil.rmtree, folder)
+        stalled, left = os.path.join(folder, "stalled"), os.path.join(folder, "left")
+        env = dict(os.environ, GROWTH_FAULT="stall@16", GROWTH_STALLED=stalled)
+        tool = support.start_tool(["--csv", "--program", FAKE, *args], left, env,
+                                  ignore_sigint)
+        self.addCleanup(support.end_tool, tool)
+        for _ in range(HANG_GUARD * 100):
+            if os.path.exists(stalled) or tool.poll() is not None:
+                break
+            time.sleep(0.01)
+        self.assertTrue(os.path.exists(stalled), "the run at N = 16 never started")
+        return tool, left
+
+    def ended(self, tool, left):
+        try:
+            out, err = tool.communicate(timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            support.end_tool(tool)
+            raise AssertionError("the tool did not end") from None
+        return tool.returncode, out.decode(), err.decode(), support.read_left(left)
+
+    def test_a_stopped_tool_stops_the_run_in_progress(self):
+        # SIGTERM, and SIGINT also when the tool was started with it ignored, as in the
+        # background of a shell without job control.
+        for signum, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True)):
+            with self.subTest(signal=signum.name, ignored=ignored):
+                tool, left = self.stalled_tool(ignore_sigint=ignored)
+                tool.send_signal(signum)
+                status, _, err, strays = self.ended(tool, left)
+                self.assertEqual((status, err), (128 + signum, ""))
+                self.assertEqual(strays, [], "processes left behind")
+
+    def test_a_run_that_does_not_finish_is_ended_at_the_timeout(self):
+        tool, left = self.stalled_tool("--timeout", "1.5")
+        status, out, err, strays = self.ended(tool, left)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "bubblesort-growth: run at N = 16 did not finish in 1.5 s\n")
+        self.assertEqual([row.N for row in csv_rows(out)], [1, 2, 4, 8])
+        self.assertEqual(strays, [], "processes left behind")
+
+    def test_a_silent_run_is_told_on_standard_error(self):
+        # The note comes after 10 s without output; the timeout then ends the run.
+        tool, left = self.stalled_tool("--timeout", "11")
+        status, _, err, _ = self.ended(tool, left)
+        self.assertEqual(status, 1)
+        self.assertEqual(err.splitlines(), [
+            "bubblesort-growth: the run at N = 16 has printed nothing for 10 s; the lab waits "
+            "for it until --timeout, and Ctrl-C stops the run and the lab",
+            "bubblesort-growth: run at N = 16 did not finish in 11 s"])
+
+    def test_a_recorded_run_that_reads_past_the_list_names_the_value_it_read(self):
+        # The copy that reads a[count] is undefined behaviour; its run is kept as recorded.
+        recorded = os.path.join(support.RECORDED, "reads-past-end.txt")
+        result = run_tool("--csv", "--max", "8", program=support.replaying(recorded, 8))
+        self.assertEqual(result.status, 1, result)
+        self.assertTrue(result.err.startswith(
+            "bubblesort-growth: run at N = 8 failed: the \"worst Case:\" report's sorted list "
+            "holds 0 at a[1]: the value 0 was never in the list; "), result.err)
+        self.assertTrue(result.err.endswith(" (refusal: values-lost)\n"), result.err)
+        self.assertEqual([row.N for row in csv_rows(result.out)], [1, 2, 4])
+
+    def test_a_reader_that_goes_away_ends_the_tool_quietly(self):
+        # As `bubblesort-growth | head -1`: the tool's next line finds no reader. The stand-in
+        # holds the run at N = 2 until the reader is gone, so that a line is still to come.
+        gate = os.path.join(tempfile.mkdtemp(prefix="growth-gate-"), "gate")
+        self.addCleanup(shutil.rmtree, os.path.dirname(gate))
+        os.mkfifo(gate)
+        for mode in ([], ["--csv"]):
+            with self.subTest(mode=mode):
+                env = dict(os.environ, GROWTH_FAULT="gate@2", GROWTH_GATE=gate)
+                tool = subprocess.Popen([sys.executable, support.TOOL, *mode, "--max", "4",
+                                         "--program", FAKE], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                # Read and write ends at once: opening it does not wait for the stand-in.
+                opener = os.open(gate, os.O_RDWR)
+                try:
+                    first = tool.stdout.readline()
+                    tool.stdout.close()
+                    os.write(opener, b"go\n")
+                    try:
+                        err = tool.communicate(timeout=HANG_GUARD)[1]
+                    except subprocess.TimeoutExpired:
+                        os.killpg(tool.pid, signal.SIGKILL)
+                        raise
+                finally:
+                    os.close(opener)
+                self.assertTrue(first.startswith(b"Runs of" if not mode else b"N,"), first)
+                self.assertEqual(tool.returncode, -signal.SIGPIPE)
+                self.assertEqual(err, b"")
+
+
+if __name__ == "__main__":
+    support.main()
