@@ -1,0 +1,150 @@
+// Predict mode's view in Chromium, on the replay page: the question, its
+// answers from the mouse and the keyboard, the feedback, the score and the
+// mistakes, as question-view.js draws what questions.js decides for the
+// page's example run. The page does not open predict mode itself yet: the
+// test shows the view's boxes and calls it.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+
+const support = require('./support.js');
+
+support.findChromium();
+const session = support.browserSession(support.viewerDir, { idle: true });
+
+// The example run's quiz, and the view told to record what it hears.
+async function openView() {
+    const { page, seen } = await session.openPage(session.origins.http(), { viewport: { width: 1366, height: 768 } });
+    await page.click('#example');
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    await page.evaluate(() => {
+        const run = globalThis.RunParser.parseRun(document.getElementById('example-run').textContent.replace(/^\r?\n/, '')).run;
+        const lines = (code) => Object.fromEntries(['test', 'swapCount', 'swap'].map((role) => [role, code.lines.find((l) => l.role === role).line]));
+        const code = globalThis.PassCode[run.sort];
+        globalThis.quiz = globalThis.Questions.createQuiz({
+            reports: run.reports.map((report) => ({ key: report.key, title: report.title, count: report.count, summary: report.summary,
+                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...globalThis.RunParser.stageInfo(report, k),
+                    compares: report.compares[k], swaps: report.swaps[k] })) })),
+            code: { ...code, lines: lines(code) },
+            cut: false,
+        });
+        globalThis.heard = [];
+        globalThis.QuestionView.init({
+            answer: (value) => globalThis.heard.push(['answer', value]),
+            show: () => globalThis.heard.push(['show']),
+            mistake: (entry) => globalThis.heard.push(['mistake', entry.report, entry.steps, entry.stage]),
+        });
+        document.getElementById('predict').hidden = false;
+        document.getElementById('predict-score').hidden = false;
+    });
+    return { page, seen };
+}
+
+const heard = (page) => page.evaluate(() => globalThis.heard.splice(0));
+
+function questionState(page) {
+    return page.evaluate(() => {
+        const box = document.getElementById('question');
+        const visible = [...box.querySelectorAll('[data-answer]')].filter((e) => e.checkVisibility()).map((e) => e.dataset.answer);
+        return { hidden: box.hidden, kind: box.dataset.kind, live: box.getAttribute('aria-live'), visible,
+            focus: document.activeElement.dataset.answer || document.activeElement.id, text: document.getElementById('question-text').textContent };
+    });
+}
+
+function feedbackState(page) {
+    return page.$eval('#question-feedback', (box) => ({ shown: !box.hidden, correct: box.dataset.correct, dataShown: box.dataset.shown, text: box.textContent }));
+}
+
+async function axeViolations(page) {
+    await page.evaluate(require('axe-core').source);
+    return page.evaluate(async () => {
+        const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+        const { violations } = await globalThis.axe.run({ include: [['#predict'], ['#predict-score']] }, { runOnly: { type: 'tag', values: tags } });
+        return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+    });
+}
+
+test('an exchange question: Yes and No by button and by Y and N, space answers nothing, Show me, and its feedback', async () => {
+    const { page, seen } = await openView();
+    try {
+        const before = await questionState(page);
+        assert.deepEqual([before.hidden, before.kind, before.live, before.visible], [true, '', null, []]);
+        await page.evaluate(() => {
+            globalThis.quiz.arrive({ report: 'worst', steps: 'compares', stage: 0 }, 'back');
+            const step = { pass: 0, j: 0, left: 12, right: 11, exchanged: true };
+            globalThis.QuestionView.ask(globalThis.quiz.arrive({ report: 'worst', steps: 'compares', stage: 1 }, 'step', step));
+        });
+        const open = await questionState(page);
+        assert.deepEqual({ ...open, text: undefined }, { hidden: false, kind: 'exchange', live: 'polite', visible: ['yes', 'no', 'show'], focus: 'yes', text: undefined });
+        assert.match(open.text, /^Will lines \d+–\d+ exchange a\[j\] and a\[j \+ 1\]\?$/);
+        assert.deepEqual(await axeViolations(page), [], 'with the question open');
+        await page.keyboard.press(' ');
+        await page.keyboard.press('y');
+        await page.keyboard.press('N');
+        await page.click('[data-answer="no"]');
+        await page.click('[data-answer="show"]');
+        assert.deepEqual(await heard(page), [['answer', 'yes'], ['answer', 'no'], ['answer', 'no'], ['show']]);
+
+        // The quiz's own feedback on Show me, drawn; the question closed.
+        await page.evaluate(() => {
+            const outcome = globalThis.quiz.show();
+            globalThis.QuestionView.close();
+            globalThis.QuestionView.feedback(outcome.feedback);
+            globalThis.QuestionView.score(globalThis.quiz.score, globalThis.quiz.mistakes);
+        });
+        const closed = await questionState(page);
+        assert.deepEqual([closed.hidden, closed.kind, closed.live, closed.visible], [true, '', null, []]);
+        const shown = await feedbackState(page);
+        assert.deepEqual({ ...shown, text: undefined }, { shown: true, correct: 'false', dataShown: 'true', text: undefined });
+        assert.match(shown.text, /^Here is the answer: a\[0\] = 12 > a\[1\] = 11, so lines \d+ and \d+ count the exchange and make it\.$/);
+        assert.deepEqual(await axeViolations(page), [], 'after the feedback');
+        await page.evaluate(() => globalThis.QuestionView.feedback({ kind: 'exchange', correct: true, shown: false, text: 'Right: …' }));
+        assert.deepEqual(await feedbackState(page), { shown: true, correct: 'true', dataShown: undefined, text: 'Right: …' });
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('a count question: typed and checked by Enter or by Check, the focus back on it; the score and the mistakes', async () => {
+    const { page } = await openView();
+    try {
+        const kinds = () => page.$$eval('#score [data-kind]', (items) => items.map((li) => [li.dataset.kind, li.textContent]));
+        assert.deepEqual((await kinds()).map(([, text]) => text.replace(/^.*: /, '')), ['0 of 0', '0 of 0', '0 of 0', '0 of 0']);
+        await page.evaluate(() => globalThis.QuestionView.ask(globalThis.quiz.arrive({ report: 'worst', steps: 'passes', stage: 0 }, 'open')));
+        const open = await questionState(page);
+        assert.deepEqual(open, { hidden: false, kind: 'report-compares', live: 'polite', visible: ['number', 'check', 'show'], focus: 'number',
+            text: 'How many compares will this report make in all?' });
+        await page.keyboard.type('121');
+        await page.keyboard.press('Enter');
+        await page.fill('[data-answer="number"]', ' 7 ');
+        await page.click('[data-answer="check"]');
+        await page.keyboard.press('y');
+        assert.deepEqual(await heard(page), [['answer', '121'], ['answer', ' 7 ']], 'Y answers no count');
+        await page.focus('#next');
+        await page.evaluate(() => globalThis.QuestionView.focus());
+        assert.equal((await questionState(page)).focus, 'number');
+        await page.evaluate(() => globalThis.QuestionView.problem('Type a whole number, 0 or more.'));
+        assert.equal(await page.textContent('#question-problem'), 'Type a whole number, 0 or more.');
+
+        // Right, then wrong: the score and one mistake, whose button goes to its stage.
+        await page.evaluate(() => {
+            const first = globalThis.quiz.answer('121');
+            globalThis.QuestionView.ask(first.next);
+            globalThis.quiz.answer('60');
+            globalThis.QuestionView.close();
+            globalThis.QuestionView.score(globalThis.quiz.score, globalThis.quiz.mistakes);
+        });
+        assert.deepEqual(await page.$eval('#score', (e) => [e.dataset.right, e.dataset.asked, e.querySelector('.score-total').textContent]), ['1', '2', '1 of 2 right']);
+        assert.deepEqual((await kinds()).map(([kind, text]) => kind + ' ' + text.replace(/^.*: /, '')),
+            ['exchange 0 of 0', 'pass-swaps 0 of 0', 'report-compares 1 of 1', 'report-swaps 0 of 1']);
+        const items = await page.$$eval('#mistakes li', (list) => list.map((li) => ({ ...li.dataset, button: li.querySelector('button').textContent })));
+        assert.deepEqual(items, [{ report: 'worst', steps: 'passes', stage: '0', kind: 'report-swaps', result: 'wrong',
+            button: 'worst Case: pass steps, stage 0: How many exchanges will this report make in all? (missed)' }]);
+        await page.click('#mistakes button');
+        assert.deepEqual(await heard(page), [['mistake', 'worst', 'passes', 0]]);
+    } finally {
+        await page.close();
+    }
+});
