@@ -203,7 +203,6 @@
     function createLineReader(sink, options = {}) {
         const decoder = new TextDecoder('utf-8', { ignoreBOM: Boolean(options.ignoreBOM) });
         let lineStart = true; // the next byte begins a line
-        let firstLine = true; // the run's first line always goes as text
         let mode = 'text'; // of the line under way: 'text', or 'list' while its bytes gather
         let held = new Uint8Array(1 << 16); // a list line's bytes from earlier pieces
         let heldSize = 0;
@@ -244,8 +243,7 @@
             while (at < end && !sink.done) {
                 if (lineStart) {
                     lineStart = false;
-                    mode = !firstLine && mayBeListLine(bytes[at]) ? 'list' : 'text';
-                    firstLine = false;
+                    mode = mayBeListLine(bytes[at]) ? 'list' : 'text';
                 }
                 const newline = bytes.indexOf(NEWLINE, at);
                 const stop = newline < 0 ? end : newline;

@@ -10,6 +10,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
 const RunParser = require('../run-parser.js');
+const { createLineReader } = require('../line-reader.js');
 const support = require('./support.js');
 
 // From a byte to the worker's largest piece.
@@ -149,5 +150,70 @@ test('every copy of tests/copies: the same outcome from bytes as from text', () 
 test('the recorded runs of test/data: the same outcome from bytes as from text', () => {
     for (const name of ['run-8.txt', 'run-16.txt', 'reads-past-end.txt']) {
         assertSameOutcome(encode(support.dataRun(name)), PIECE_SIZES, name);
+    }
+});
+
+// A sink that expects the given lines, a list line wherever one is given as
+// an object, and writes down what reached it: text line by line, and each
+// list line read with the values it wrote (room for 4, after 2 places).
+function recordingSink(lines) {
+    const got = [];
+    let text = '';
+    let target = null;
+    return {
+        got,
+        done: false,
+        text(chunk) {
+            text += chunk;
+            for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n')) {
+                got.push({ text: text.slice(0, at) });
+                text = text.slice(at + 1);
+            }
+        },
+        listTarget() {
+            const due = lines[got.length];
+            target = typeof due === 'string' ? null : { trace: due.trace, values: new Int32Array(8), at: 2, room: 4 };
+            return target;
+        },
+        widen() {
+            throw new Error('an Int32Array takes every value');
+        },
+        listLine(read) {
+            got.push({ read, values: Array.from(target.values) });
+        },
+        rest() {
+            return text;
+        },
+    };
+}
+
+test('the reader: list lines of the program\'s form read from the bytes in pieces of any size, every other line as text', () => {
+    const lines = [
+        'N? Bubble Sort Optimizations',
+        { text: '3, 1, 2, ', trace: false, count: 3, values: [0, 0, 3, 1, 2, 0, 0, 0] },
+        { text: 'End of Pass #0: 1, 2, 3, compares =2, swaps = 2', trace: true, count: 3, values: [0, 0, 1, 2, 3, 0, 0, 0],
+            pass: '0', compares: '2', swaps: '2' },
+        '3, 1, 2,', // its trailing blank lost: read as text
+        { text: '-7, 0, 65535, 4, 9, ', trace: false, count: 5, values: [0, 0, -7, 0, 65535, 4, 0, 0] },
+        'End of Pass #01: 1, compares =2, swaps = 2', // a leading zero: text
+        '',
+        'é, 1, ',
+        'Number of swaps = 2',
+    ];
+    const input = encode(lines.map((line) => (typeof line === 'string' ? line : line.text) + '\n').join('') + 'Wh');
+    const expected = lines.map((line) => (typeof line === 'string' ? { text: line } : {
+        read: { trace: line.trace, count: line.count, pass: line.pass || null, compares: line.compares || null,
+            swaps: line.swaps || null, length: line.text.length, head: line.text },
+        values: line.values,
+    }));
+    for (const size of [1, 2, 3, 5, 7, 13, 64, input.length]) {
+        const sink = recordingSink(lines);
+        const reader = createLineReader(sink);
+        for (let at = 0; at < input.length; at += size) {
+            reader.push(input.subarray(at, at + size));
+        }
+        reader.end();
+        assert.deepEqual(sink.got, expected, 'in pieces of ' + size + ' bytes');
+        assert.equal(sink.rest(), 'Wh', 'the cut last line, as text');
     }
 });
