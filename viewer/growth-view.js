@@ -147,7 +147,6 @@
 
     function onExit(current, status) {
         const seconds = (performance.now() - current.started) / 1000;
-        endRun(current);
         if (status !== 0) {
             fail('The run at N = ' + current.n + ' ended with exit status ' + status +
                 (current.stderr ? ', writing: ' + current.stderr.trim() : '') + '. The series stops there.');
@@ -185,14 +184,18 @@
     }
 
     function nextRun() {
+        const previous = series.current;
         if (series.index === series.sizes.length) {
+            endRun(previous);
             series.current = null;
             say('');
             setState('done');
             return;
         }
         const n = series.sizes[series.index];
-        const current = { n, reader: Figures.createReader(n), stderr: '', worker: runner.startWorker(), started: 0 };
+        // One worker for the whole series: starting one took most of a small run's time.
+        const worker = previous ? previous.worker : runner.startWorker();
+        const current = { n, reader: Figures.createReader(n), stderr: '', worker, started: 0 };
         series.current = current;
         current.worker.onmessage = (event) => onMessage(current, event.data);
         current.worker.onerror = (event) => {

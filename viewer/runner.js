@@ -38,6 +38,7 @@
     let workerUrl = null;
     let current = null; // the run under way, if any
     let lastRun = null; // the run last started, which Save offers once complete
+    let saving = false;
 
     function setRunState(name) {
         form.dataset.state = name;
@@ -77,19 +78,54 @@
         return new Worker(workerUrl);
     }
 
-    // Counts a mark in text that comes in pieces. The end of the text so far,
-    // one character shorter than the mark, is kept, so that a mark cut
-    // between two pieces is found and none is counted twice.
-    function markCounter(mark) {
-        let tail = '';
+    // Whether `bytes` hold `mark` from `at` on, to its end.
+    function markAt(bytes, at, mark) {
+        if (at + mark.length > bytes.length) {
+            return false;
+        }
+        for (let k = 0; k < mark.length; k++) {
+            if (bytes[at + k] !== mark[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Counts a mark that begins with a line end in bytes that come in
+    // pieces, each mark once, in the piece that holds its last byte. The
+    // bytes before this piece, one shorter than the mark, are kept for a mark
+    // cut between two pieces. On bytes, as the worker posts them: counted in
+    // the decoded text they cost 100 ms at N = 3000.
+    function markCounter(text) {
+        const mark = new TextEncoder().encode(text);
+        let tail = new Uint8Array(0);
         let count = 0;
         return {
-            add(text) {
-                const joined = tail + text;
-                for (let at = joined.indexOf(mark); at >= 0; at = joined.indexOf(mark, at + 1)) {
-                    count++;
+            add(piece) {
+                if (tail.length > 0) {
+                    const joined = new Uint8Array(tail.length + Math.min(piece.length, mark.length - 1));
+                    joined.set(tail);
+                    joined.set(piece.subarray(0, joined.length - tail.length), tail.length);
+                    for (let at = joined.indexOf(10); at >= 0 && at < tail.length; at = joined.indexOf(10, at + 1)) {
+                        if (at + mark.length > tail.length && markAt(joined, at, mark)) {
+                            count++;
+                        }
+                    }
                 }
-                tail = joined.slice(-(mark.length - 1));
+                for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) {
+                    if (markAt(piece, at, mark)) {
+                        count++;
+                    }
+                }
+                const keep = mark.length - 1;
+                if (piece.length >= keep) {
+                    tail = piece.slice(piece.length - keep);
+                } else {
+                    const longer = new Uint8Array(tail.length + piece.length);
+                    longer.set(tail);
+                    longer.set(piece, tail.length);
+                    tail = longer.slice(Math.max(0, longer.length - keep));
+                }
             },
             get count() {
                 return count;
@@ -97,14 +133,14 @@
         };
     }
 
-    // The passes and the reports finished in the text so far.
+    // The passes and the reports finished in the bytes so far.
     function createProgress() {
         const passes = markCounter(PASS_MARK);
         const reports = markCounter(REPORT_END_MARK);
         return {
-            add(text) {
-                passes.add(text);
-                reports.add(text);
+            add(bytes) {
+                passes.add(bytes);
+                reports.add(bytes);
             },
             get passes() {
                 return passes.count;
@@ -132,12 +168,25 @@
         run.viewerTakes = true;
     }
 
-    // Once the viewer takes no more (the text does not fit, or another load
-    // began), the rest is not passed on; the bytes are still kept.
+    // Once the viewer takes no more (a line does not fit, or another load
+    // began), the run has nothing left to show: the program stops.
     function pushToViewer(run, text) {
         if (run.viewerTakes) {
             run.viewerTakes = run.viewer.push(text);
+            if (!run.viewerTakes) {
+                endUnread(run);
+            }
         }
+    }
+
+    function endUnread(run) {
+        endWorker(run);
+        if (finish(run, 'complete') === null) {
+            say('The run ended after another load had begun; it is not shown.', 'info');
+            setRunState('stopped');
+            return;
+        }
+        setRunState('error');
     }
 
     // Null when another load has taken the viewer's place.
@@ -155,10 +204,11 @@
     }
 
     function onStdout(run, bytes) {
-        run.pieces.push(bytes);
+        run.bytes += bytes.length;
         const text = run.decoder.decode(bytes, { stream: true });
         if (!run.viewer) {
             run.head += text;
+            run.headBytes.push(bytes);
             const found = REFERENCE_N.exec(run.head);
             if (!found) {
                 return;
@@ -166,20 +216,22 @@
             run.n = Number(found[1]);
             if (run.n > MAX_N) {
                 endWorker(run);
-                run.pieces = [];
                 say('N = ' + run.n + ': the page shows runs up to N = ' + MAX_N + '. Type an N of ' + MAX_N +
                     ' or less and press Run again.', 'error');
                 setRunState('refused');
                 return;
             }
             openViewer(run);
-            run.progress.add(run.head);
+            run.headBytes.forEach((piece) => run.progress.add(piece));
+            run.headBytes = null;
             pushToViewer(run, run.head);
         } else {
-            run.progress.add(text);
+            run.progress.add(bytes);
             pushToViewer(run, text);
         }
-        showProgress(run);
+        if (current === run) {
+            showProgress(run);
+        }
     }
 
     function onStderr(run, bytes) {
@@ -195,6 +247,9 @@
             pushToViewer(run, run.head);
         }
         pushToViewer(run, run.decoder.decode());
+        if (!run.viewerTakes) {
+            return; // the viewer took no more, and the run has ended for that
+        }
         if (finish(run, 'complete') === null) {
             say('The run ended after another load had begun; it is not shown.', 'info');
             setRunState('stopped');
@@ -305,8 +360,10 @@
             worker: null,
             viewer: null,
             viewerTakes: false,
+            input: new TextEncoder().encode(ui.n.value + '\n'), // the N field's text, as typed
             head: '',
-            pieces: [],
+            headBytes: [],
+            bytes: 0,
             stderr: '',
             decoder: new TextDecoder(),
             progress: createProgress(),
@@ -346,19 +403,74 @@
                 onFailure(run, event.message || 'the worker stopped');
             }
         };
-        const input = new TextEncoder().encode(run.nText + '\n');
-        run.worker.postMessage({ wasm, input, clock });
+        run.worker.postMessage({ wasm, input: run.input, clock });
     }
 
     // Exactly the bytes the program wrote, offered for a complete run only.
-    function save() {
-        if (!lastRun || !lastRun.saveName) {
+    // They are not kept (152 MB at N = 3000): the program runs again with the
+    // same standard input and clock value, which give the same bytes, and
+    // these go straight into the file.
+    async function save() {
+        const run = lastRun;
+        if (!run || !run.saveName || saving) {
             return;
         }
-        const url = URL.createObjectURL(new Blob(lastRun.pieces, { type: 'text/plain' }));
+        saving = true;
+        ui.save.disabled = true;
+        try {
+            const pieces = await runAgain(run);
+            if (pieces) {
+                download(new Blob(pieces, { type: 'text/plain' }), run.saveName);
+            }
+        } finally {
+            saving = false;
+            ui.save.disabled = false;
+        }
+    }
+
+    // Resolves to the output's pieces, or to null once the page has said why
+    // there are none.
+    async function runAgain(run) {
+        const wasm = await compiledProgram();
+        const worker = startWorker();
+        const pieces = [];
+        let bytes = 0;
+        const outcome = await new Promise((resolve) => {
+            worker.onmessage = (event) => {
+                const data = event.data;
+                if (data.type === 'stdout') {
+                    pieces.push(data.bytes);
+                    bytes += data.bytes.length;
+                } else if (data.type === 'exit') {
+                    resolve(data.status === 0 ? null : 'the program ended with exit status ' + data.status);
+                } else if (data.type === 'failed') {
+                    resolve(data.message);
+                }
+            };
+            worker.onerror = (event) => {
+                event.preventDefault();
+                resolve(event.message || 'the worker stopped');
+            };
+            worker.postMessage({ wasm, input: run.input, clock: run.clock });
+        });
+        worker.terminate();
+        if (outcome === null && bytes !== run.bytes) {
+            say('The run was made again to be saved, and wrote ' + bytes + ' bytes instead of ' + run.bytes +
+                '; nothing was saved.', 'error');
+            return null;
+        }
+        if (outcome !== null) {
+            say('The run could not be made again to be saved: ' + outcome + '.', 'error');
+            return null;
+        }
+        return pieces;
+    }
+
+    function download(blob, name) {
+        const url = URL.createObjectURL(blob);
         const link = document.createElement('a');
         link.href = url;
-        link.download = lastRun.saveName;
+        link.download = name;
         document.body.append(link);
         link.click();
         link.remove();

@@ -1,10 +1,12 @@
-// The page's worker: one run of the program, its output posted to the page as
-// it is written. It is started from a Blob URL, with the build's glue and
-// run-core.js before this text, as Chromium starts no worker from a script
-// file for a page opened from file://.
+// The page's worker: runs of the program, one after another, each one's
+// output posted to the page as it is written. It is started from a Blob URL,
+// with the build's glue and run-core.js before this text, as Chromium starts
+// no worker from a script file for a page opened from file://. A growth
+// series keeps one worker for all its runs: starting one costs more than a
+// small run.
 //
-// Message in: { wasm: WebAssembly.Module, input: Uint8Array, clock: number }.
-// Messages out: { type: 'stdout' | 'stderr', bytes }, then
+// Message in, one a run: { wasm: WebAssembly.Module, input: Uint8Array, clock: number }.
+// Messages out for each run: { type: 'stdout' | 'stderr', bytes }, then
 // { type: 'exit', status } or { type: 'failed', message }.
 /* global createBubblesort, BubblesortRun */
 'use strict';
@@ -15,15 +17,17 @@
 const PIECE_BYTES = 1 << 18;
 const PIECE_MS = 20;
 
-let piece = new Uint8Array(PIECE_BYTES);
+// The writes gather in one buffer, kept for every piece: a fresh buffer for
+// each piece cost far more than the copies into it. A piece goes out as a
+// copy of the part written.
+const piece = new Uint8Array(PIECE_BYTES);
 let pieceSize = 0;
 let lastPost = 0;
 
 function postStdout() {
     if (pieceSize > 0) {
-        const bytes = piece.subarray(0, pieceSize);
+        const bytes = piece.slice(0, pieceSize);
         self.postMessage({ type: 'stdout', bytes }, [bytes.buffer]);
-        piece = new Uint8Array(PIECE_BYTES);
         pieceSize = 0;
     }
     lastPost = performance.now();
@@ -51,8 +55,10 @@ function onWrite(fd, bytes) {
     }
 }
 
+// One run at a time: the page asks for the next once this one has ended.
 self.onmessage = (event) => {
     const { wasm, input, clock } = event.data;
+    pieceSize = 0;
     lastPost = performance.now();
     BubblesortRun.runOnce(createBubblesort, { wasm, input, clock, onWrite }).then(
         (status) => {
