@@ -3,7 +3,7 @@
 // largest N, from the click on "Run the series" to its last row, the longest
 // gap between frames meanwhile, and the most memory the page's JavaScript
 // held during the series (sampled every 50 ms) and kept after it; and, given a native build, the
-// growth lab's default run beside it. Figures for bench/README.md, not a test.
+// growth lab's run to the same largest N beside it. Figures for bench/README.md, not a test.
 //
 //   node wasm/measure-growth.js build/wasm/site [--max N] [--runs K] [--lab build/release/bubblesort]
 //
@@ -12,7 +12,7 @@
 
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
-const { withSitePage, timeJob, median, range } = require('./measure-support.js');
+const { withSitePage, timeJob, usedMemory, median, range } = require('./measure-support.js');
 
 const labPath = path.resolve(__dirname, '..', 'tools', 'bubblesort-growth');
 
@@ -54,10 +54,7 @@ function timeSeries(page, max) {
 // them, garbage not yet collected included.
 async function peakHeap(page, job) {
     const session = await page.context().newCDPSession(page);
-    const used = async () => {
-        const usage = await session.send('Runtime.getHeapUsage');
-        return usage.usedSize + (usage.backingStorageSize || 0);
-    };
+    const used = () => usedMemory(session);
     await session.send('HeapProfiler.collectGarbage');
     let peak = await used();
     let done = false;
@@ -79,17 +76,14 @@ async function peakHeap(page, job) {
     }
 }
 
-function timeLab(program, runs) {
-    const times = [];
-    for (let k = 0; k < runs; k++) {
-        const start = process.hrtime.bigint();
-        const result = spawnSync('python3', [labPath, '--program', program], { stdio: ['ignore', 'ignore', 'inherit'] });
-        if (result.status !== 0) {
-            throw new Error('the lab ended with status ' + result.status);
-        }
-        times.push(Number(process.hrtime.bigint() - start) / 1e6);
+// Milliseconds of one run of the lab, its output dropped.
+function timeLab(program, max) {
+    const start = process.hrtime.bigint();
+    const result = spawnSync('python3', [labPath, '--program', program, '--max', max], { stdio: ['ignore', 'ignore', 'inherit'] });
+    if (result.status !== 0) {
+        throw new Error('the lab ended with status ' + result.status);
     }
-    return times;
+    return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
 async function main() {
@@ -99,11 +93,17 @@ async function main() {
         const runs = [];
         const peaks = [];
         const kept = [];
+        const labTimes = [];
+        // The lab's runs taken in turn with the page's, so that both see the
+        // machine alike.
         for (let k = 0; k < options.runs; k++) {
             const measured = await peakHeap(page, () => timeSeries(page, options.max));
             runs.push(measured.result);
             peaks.push(measured.peak / 1e6);
             kept.push(measured.kept / 1e6);
+            if (options.lab) {
+                labTimes.push(timeLab(options.lab, options.max));
+            }
         }
         const times = runs.map((r) => r.ms);
         const gaps = runs.map((r) => r.longestGap);
@@ -111,12 +111,13 @@ async function main() {
             '; ' + range(times, 0) + '), longest gap between frames ' + Math.max(...gaps).toFixed(0) + ' ms (median ' +
             median(gaps).toFixed(0) + '), page\'s memory at most ' + range(peaks, 1) + ' MB, ' + range(kept, 1) +
             ' MB after a collection');
+        if (options.lab) {
+            const ratios = times.map((ms, k) => ms / labTimes[k]);
+            console.log('growth lab, N = 1 to ' + options.max + ': ' + median(labTimes).toFixed(0) + ' ms (median of ' +
+                labTimes.length + '; ' + range(labTimes, 0) + '); the page takes ' + median(ratios).toFixed(2) +
+                ' of its time (median of the ratios of runs taken in turn)');
+        }
     });
-    if (options.lab) {
-        const times = timeLab(options.lab, options.runs);
-        console.log('growth lab, default run (N = 1 to 2048): ' + median(times).toFixed(0) + ' ms (median of ' +
-            times.length + '; ' + range(times, 0) + ')');
-    }
 }
 
 main().catch((error) => {

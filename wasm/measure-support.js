@@ -60,6 +60,24 @@ function timeJob(page, job) {
     }), job);
 }
 
+// The bytes of the page's JavaScript heap and of its array buffers.
+async function usedMemory(session) {
+    const usage = await session.send('Runtime.getHeapUsage');
+    return usage.usedSize + (usage.backingStorageSize || 0);
+}
+
+// What the page's JavaScript keeps: its heap and array buffers after a
+// forced collection.
+async function keptMemory(page) {
+    const session = await page.context().newCDPSession(page);
+    try {
+        await session.send('HeapProfiler.collectGarbage');
+        return await usedMemory(session);
+    } finally {
+        await session.detach();
+    }
+}
+
 function median(values) {
     const sorted = values.slice().sort((a, b) => a - b);
     return sorted[Math.floor(sorted.length / 2)];
@@ -69,4 +87,4 @@ function range(values, digits) {
     return Math.min(...values).toFixed(digits) + ' to ' + Math.max(...values).toFixed(digits);
 }
 
-module.exports = { withSitePage, timeJob, median, range };
+module.exports = { withSitePage, timeJob, usedMemory, keptMemory, median, range };
