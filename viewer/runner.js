@@ -161,18 +161,23 @@
             run.progress.passes + (passesInAll ? ' of ' + passesInAll : '') + ' passes done';
     }
 
-    // The viewer parses the run as a streamed file. Opened once N is known,
-    // so that a run too large to show leaves the page as it was.
+    // The viewer parses the run as a streamed file, its bytes as the worker
+    // posts them: the parser reads the list lines straight from the bytes.
+    // Opened once N is known, so that a run too large to show leaves the
+    // page as it was. Once another load begins, the viewer's stream is gone
+    // and takes nothing more.
     function openViewer(run) {
-        run.viewer = globalThis.bubblesortViewer.startStream('The run made in the page (clock value ' + run.clock + ')');
+        const viewer = globalThis.bubblesortViewer;
+        viewer.beginStream('The run made in the page (clock value ' + run.clock + ')');
+        run.viewer = { push: (bytes) => viewer.pushText(bytes), end: (outcome) => viewer.endStream(outcome) };
         run.viewerTakes = true;
     }
 
     // Once the viewer takes no more (a line does not fit, or another load
     // began), the run has nothing left to show: the program stops.
-    function pushToViewer(run, text) {
+    function pushToViewer(run, bytes) {
         if (run.viewerTakes) {
-            run.viewerTakes = run.viewer.push(text);
+            run.viewerTakes = run.viewer.push(bytes);
             if (!run.viewerTakes) {
                 endUnread(run);
             }
@@ -205,9 +210,8 @@
 
     function onStdout(run, bytes) {
         run.bytes += bytes.length;
-        const text = run.decoder.decode(bytes, { stream: true });
         if (!run.viewer) {
-            run.head += text;
+            run.head += run.decoder.decode(bytes, { stream: true });
             run.headBytes.push(bytes);
             const found = REFERENCE_N.exec(run.head);
             if (!found) {
@@ -222,15 +226,23 @@
                 return;
             }
             openViewer(run);
-            run.headBytes.forEach((piece) => run.progress.add(piece));
-            run.headBytes = null;
-            pushToViewer(run, run.head);
+            pushHead(run);
         } else {
             run.progress.add(bytes);
-            pushToViewer(run, text);
+            pushToViewer(run, bytes);
         }
         if (current === run) {
             showProgress(run);
+        }
+    }
+
+    // The pieces read before N was known.
+    function pushHead(run) {
+        const pieces = run.headBytes;
+        run.headBytes = null;
+        for (const piece of pieces) {
+            run.progress.add(piece);
+            pushToViewer(run, piece);
         }
     }
 
@@ -244,9 +256,8 @@
         if (!run.viewer) {
             // No reference block came: the parser says what it found instead.
             openViewer(run);
-            pushToViewer(run, run.head);
+            pushHead(run);
         }
-        pushToViewer(run, run.decoder.decode());
         if (!run.viewerTakes) {
             return; // the viewer took no more, and the run has ended for that
         }
