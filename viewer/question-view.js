@@ -153,7 +153,14 @@
             item.dataset.asked = String(asked);
             item.textContent = root.Questions.KIND_NAMES[kind] + ': ' + right + ' of ' + asked;
         }
-        ui.mistakes.replaceChildren(...mistakes.map(mistakeItem));
+        // Mistakes are only ever added, till a new run's score: a run of
+        // N = 1000 in compare steps may list thousands.
+        const listed = ui.mistakes.children.length;
+        if (listed > mistakes.length || (listed > 0 && ui.mistakes.firstElementChild.mistake !== mistakes[0])) {
+            ui.mistakes.replaceChildren(...mistakes.map(mistakeItem));
+        } else {
+            ui.mistakes.append(...mistakes.slice(listed).map(mistakeItem));
+        }
     }
 
     function mistakeItem(mistake) {

@@ -144,6 +144,17 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
             button: 'worst Case: pass steps, stage 0: How many exchanges will this report make in all? (missed)' }]);
         await page.click('#mistakes button');
         assert.deepEqual(await heard(page), [['mistake', 'worst', 'passes', 0]]);
+        // One more mistake is added to the list; a new run's score empties it.
+        const listed = () => page.$$eval('#mistakes li', (list) => list.map((li) => li.dataset.kind + ' ' + li.dataset.result));
+        await page.evaluate(() => {
+            globalThis.quiz.arrive({ report: 'worst', steps: 'passes', stage: 1 }, 'step');
+            globalThis.quiz.show();
+            globalThis.QuestionView.score(globalThis.quiz.score, globalThis.quiz.mistakes);
+        });
+        assert.deepEqual(await listed(), ['report-swaps wrong', 'pass-swaps shown']);
+        await page.evaluate(() => globalThis.QuestionView.score({ right: 0, asked: 0, kinds: Object.fromEntries(globalThis.Questions.KINDS.map((k) => [k, { right: 0, asked: 0 }])) }, []));
+        assert.deepEqual(await listed(), []);
+        assert.equal(await page.textContent('#score .score-total'), '0 of 0 right');
     } finally {
         await page.close();
     }
