@@ -881,6 +881,10 @@
                     unprinted('swaps', report.swaps[last], text, this.lineNumber);
                     return;
                 }
+            } else if (this.n >= 2) {
+                this.refuse('pass-unprinted', comparesText, 'expected a trace line before the summary: a sort of N = ' + this.n +
+                    ' values makes at least one pass, and the program prints a line at the end of each', line);
+                return;
             } else if (compares !== 0 || swaps !== 0) {
                 this.watch.departs(0, line, 'The ' + report.title + ' report (line ' + line + ') counts compares and swaps without a pass');
             }

@@ -12,6 +12,7 @@ const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
 const { mainLoop } = require('./main-loop.js');
+const passCode = require('../pass-code.js');
 
 // Fails the whole file at once, with the reason, when either is missing.
 support.programPath();
@@ -149,29 +150,59 @@ test('pass steps mark the outer for and the trace line, with i and the counts af
     await page.close();
 });
 
-test('a run of another sort: the plain loop, and beside the changed line what that sort does', async () => {
-    const loop = mainLoop();
-    const lineOf = (start) => String(loop.find((l) => l.text.trim().startsWith(start)).line);
-    const outer = String(loop[0].line);
-    const inner = lineOf('for (std::size_t j');
+test('a run of another sort: that sort\'s own pass, at main.cpp\'s lines, and beside the changed line what that sort does', async () => {
     const cases = [
-        ['shrinking', [[inner, /pass i compares only j < N-1-i/]]],
-        ['early-exit', [[outer, /stops after the first pass that makes no exchange/]]],
-        ['both', [[outer, /stops after the first pass/], [inner, /j < N-1-i/]]],
+        ['shrinking', [['inner', /pass i compares only j < N-1-i/]]],
+        ['early-exit', [['outer', /stops after the first pass that makes no exchange/]]],
+        ['both', [['outer', /stops after the first pass/], ['inner', /j < N-1-i/]]],
+        ['from-back', [['inner', /from the back/]]],
         ['plain', []],
     ];
     const { page, seen } = await openPage(session.server.url);
     for (const [sort, notes] of cases) {
         await showRun(page, sort + '.txt', sort === 'plain' ? run8 : support.remakeRun(run8, sort));
         assert.equal(await page.getAttribute('#optimised', 'data-sort'), sort);
+        const code = passCode[sort].lines;
+        assert.deepEqual(await page.$$eval('#code [data-line]', (lines) => lines.map((l) => ({ line: Number(l.dataset.line), text: l.textContent }))),
+            code.map(({ line, text }) => ({ line, text })), sort);
+        const lineOf = (role) => String(code.find((l) => l.role === role).line);
         const shown = await page.$$eval('#code .code-note:not([hidden])', (found) => found.map((note) => ({
             after: note.previousElementSibling && note.previousElementSibling.dataset.line,
             text: note.textContent,
         })));
-        assert.deepEqual(shown.map((note) => note.after), notes.map(([line]) => line), sort);
+        assert.deepEqual(shown.map((note) => note.after), notes.map(([role]) => lineOf(role)), sort);
         notes.forEach(([, words], k) => assert.match(shown[k].text, words, sort));
     }
-    assert.deepEqual(await page.$$eval('#code [data-line]', (lines) => lines.map((l) => l.textContent)), loop.map((l) => l.text));
+    // A sort the page does not know: main.cpp's pass, with its note.
+    await showRun(page, 'cocktail.txt', support.runCopy('cocktail', 8));
+    assert.deepEqual(await page.$$eval('#code [data-line]', (lines) => lines.map((l) => ({ line: Number(l.dataset.line), text: l.textContent }))), mainLoop());
+    assert.match(await page.textContent('#code .code-note:not([hidden])'), /none that the page knows: the code here is the plain program's/);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
+// Exercise 4, the pass from the back: j is the pair's right place, and the
+// pair is a[j - 1] and a[j], in the panel and under the bars.
+test('compare steps from the back: j, a[j - 1] and a[j] as the learner\'s code has them', async () => {
+    const { page, seen } = await openPage(session.server.url);
+    await showRun(page, 'from-back.txt', support.remakeRun(run8, 'from-back'));
+    await page.selectOption('#report', 'worst');
+    await page.selectOption('#steps', 'compares');
+    const model = support.modelSort(support.incomingList(run8, 'worst Case:'), 'from-back');
+    for (const k of [1, 2, 7, 9]) {
+        await slideTo(page, k);
+        const step = model.steps[k - 1];
+        const before = k > 1 ? model.steps[k - 2].values : support.incomingList(run8, 'worst Case:');
+        const state = await codeState(page);
+        assert.deepEqual(state.vars, {
+            i: String(step.pass), j: String(step.j + 1), 'a[j - 1]': String(before[step.j]), 'a[j]': String(before[step.j + 1]),
+            compareCount: String(step.compares), swapCount: String(step.swaps),
+        }, 'compare ' + k);
+        assert.deepEqual(state.running.slice(0, 2), ['++compareCount;', 'if (a[j - 1] > a[j]) {'], 'compare ' + k);
+        const boxes = await labelBoxes(page);
+        assert.ok(Math.abs(boxes.left1.centre - boxes.places[step.j].centre) < 1, 'j - 1 under a[' + step.j + ']');
+        assert.ok(Math.abs(boxes.right1.centre - boxes.places[step.j + 1].centre) < 1, 'j under a[' + (step.j + 1) + ']');
+    }
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
@@ -184,6 +215,9 @@ async function labelBoxes(page) {
         const box = canvas.getBoundingClientRect();
         const count = canvas.dataset.values.split(',').length;
         const centre = (element) => {
+            if (!element) {
+                return null;
+            }
             const r = element.getBoundingClientRect();
             return { left: r.left, right: r.right, centre: (r.left + r.right) / 2, shown: r.width > 0 };
         };
@@ -194,30 +228,32 @@ async function labelBoxes(page) {
             places: Array.from(document.querySelectorAll('.chart-marks [data-place]'), (p) => ({ text: p.textContent, ...centre(p) })),
             j: centre(document.querySelector('[data-mark="j"]')),
             j1: centre(document.querySelector('[data-mark="j + 1"]')),
+            left1: centre(document.querySelector('[data-mark="j - 1"]')),
+            right1: centre(document.querySelector('.chart-pair [data-mark="j"]:last-child')),
             said: document.getElementById('chart-said').textContent,
         };
     });
 }
 
-test('labels at N = 8: values and place numbers on, j and j + 1 under the pair, the colours in words', async () => {
+test('labels at N = 8: values and indices on, j and j + 1 under the pair, the colours in words', async () => {
     const { page, seen } = await openPage(session.server.url);
     await showRun(page, 'run-8.txt', run8);
     await page.selectOption('#report', 'random');
     await slideTo(page, 2); // after pass 1
     let boxes = await labelBoxes(page);
     assert.equal(boxes.labels, 'values');
-    assert.deepEqual(boxes.places.map((p) => p.text), ['1', '2', '3', '4', '5', '6', '7', '8']);
-    boxes.places.forEach((p, k) => assert.ok(Math.abs(p.centre - (boxes.left + (k + 0.5) * boxes.slot)) < 1, 'place ' + (k + 1)));
+    assert.deepEqual(boxes.places.map((p) => p.text), ['0', '1', '2', '3', '4', '5', '6', '7']);
+    boxes.places.forEach((p, k) => assert.ok(Math.abs(p.centre - (boxes.left + (k + 0.5) * boxes.slot)) < 1, 'a[' + k + ']'));
     // Pass 1 of run-8's random report moved every value but the last.
-    assert.equal(boxes.said, 'Changed since the previous stage: places 1 to 7; settled: places 7 and 8.');
+    assert.equal(boxes.said, 'Changed since the previous stage: a[0] to a[6]; settled: a[6] and a[7].');
 
-    // Compare 10 is pass 1 at j = 2: places 3 and 4.
+    // Compare 10 is pass 1 at j = 2: a[2] and a[3].
     await page.selectOption('#steps', 'compares');
     await slideTo(page, 10);
     boxes = await labelBoxes(page);
-    assert.ok(Math.abs(boxes.j.centre - boxes.places[2].centre) < 1, 'j under place 3');
-    assert.ok(Math.abs(boxes.j1.centre - boxes.places[3].centre) < 1, 'j + 1 under place 4');
-    assert.equal(boxes.said, 'The pair just compared, framed: places 3 and 4, j and j + 1 in the code; settled: place 8.');
+    assert.ok(Math.abs(boxes.j.centre - boxes.places[2].centre) < 1, 'j under 2');
+    assert.ok(Math.abs(boxes.j1.centre - boxes.places[3].centre) < 1, 'j + 1 under 3');
+    assert.equal(boxes.said, 'The pair just compared, framed: a[2] and a[3], j and j + 1 in the code; settled: a[7].');
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
@@ -235,7 +271,7 @@ test('labels at N = 500 in a 1366 px window: none, and the pair\'s names either 
     const between = boxes.left + 102 * boxes.slot;
     assert.ok(boxes.j.shown && boxes.j1.shown);
     assert.ok(boxes.j.right <= between + 0.5 && boxes.j1.left >= between - 0.5, JSON.stringify(boxes.j) + JSON.stringify(boxes.j1));
-    assert.match(boxes.said, /^The pair just compared, framed: places 102 and 103, j and j \+ 1 in the code; settled: place 500\.$/);
+    assert.match(boxes.said, /^The pair just compared, framed: a\[101\] and a\[102\], j and j \+ 1 in the code; settled: a\[499\]\.$/);
     assert.deepEqual(seen.errors, []);
     await page.close();
 });

@@ -197,7 +197,8 @@ test('a run that does not fit, or stops early, or is too large: the message in #
     altered[47] = altered[47].replace(/compares =\d+/, 'compares =7'); // pass 4 of the random report
     const cutAt = run16.indexOf('End of Pass #5: ', run16.indexOf('Random Case:')) + 20;
     const cases = [
-        { name: 'a sorted list out of order', file: 'unsorted.txt', text: unsorted.join('\n'), state: 'error' },
+        // Refused, and shown up to the line it refuses: every pass of the worst report.
+        { name: 'a sorted list out of order', file: 'unsorted.txt', text: unsorted.join('\n'), state: 'error', shown: true, line: '32', refusal: 'unsorted' },
         { name: 'one count altered', file: 'altered.txt', text: altered.join('\n'), state: 'ready', departs: '4' },
         { name: 'not a run at all', file: 'notes.txt', text: 'shopping list\nbread\n', state: 'error' },
         { name: 'cut short', file: 'cut.txt', text: run16.slice(0, cutAt), state: 'ready', reports: ['worst', 'random'], stages: 6 },
@@ -213,7 +214,14 @@ test('a run that does not fit, or stops early, or is too large: the message in #
             const message = await page.textContent('#message');
             assert.ok(message.startsWith(c.file + ': '), message);
             assert.ok(message.includes(expected), message + '\nshould include\n' + expected);
-            assert.equal(await page.isVisible('#view'), c.state === 'ready');
+            assert.equal(await page.isVisible('#view'), c.state === 'ready' || c.shown === true);
+            if (c.shown) {
+                assert.deepEqual(await page.$eval('#message', (e) => [e.dataset.line, e.dataset.refusal]), [c.line, c.refusal]);
+                assert.ok(message.endsWith('Shown are the stages before line ' + c.line + '.'), message);
+                assert.deepEqual(await page.$$eval('#report option', (o) => o.map((x) => x.value)), ['worst']);
+                assert.equal((await chart(page)).stage, '14');
+                assert.equal(await page.getAttribute('#stage', 'max'), '15');
+            }
             if (c.departs) {
                 assert.deepEqual(await page.$eval('#optimised', (e) => [e.dataset.sort, e.dataset.departs]), ['other', c.departs]);
                 assert.equal(await page.textContent('#run-notes li'), expected + '.');
@@ -296,11 +304,11 @@ test('compare steps of N = 8 against a replay of their own: list, pair, exchange
     }
 
     await slideTo(page, 1);
-    assert.equal(await page.textContent('#added'), 'compare 7 and 7 at places 1 and 2: not greater: left as they are');
-    // Stage 10: pass 1, places 3 and 4 (from 1) compared, 7 > 2, exchanged.
+    assert.equal(await page.textContent('#added'), 'compare 7 and 7 at a[0] and a[1]: not greater: left as they are');
+    // Stage 10: pass 1, a[2] and a[3] compared, 7 > 2, exchanged.
     await slideTo(page, 10);
     assert.equal(model.steps[9].j, 2);
-    assert.equal(await page.textContent('#added'), 'compare 7 and 2 at places 3 and 4: 7 > 2, exchanged');
+    assert.equal(await page.textContent('#added'), 'compare 7 and 2 at a[2] and a[3]: 7 > 2, exchanged');
     const colours = await chartColours(page);
     assert.deepEqual(colours.map((c) => c.bar).slice(1, 5), ['plain', 'compared', 'compared', 'plain']);
     await page.screenshot({ path: path.join(outputDir, 'random-compare-10.png') });
@@ -375,8 +383,8 @@ test('what the optimised sorts would make, for each report, and where the early 
     await page.selectOption('#steps', 'compares');
     await slideTo(page, 29); // pass 4, its first compare
     assert.match(await note(), /^Pass 4 makes no exchange/);
-    await slideTo(page, 33); // pass 4, places 5 and 6, past its settled tail
-    assert.match(await note(), /^The sort that stops each pass before the settled tail skips this compare: places 5 and 6 are already settled\. Pass 4/);
+    await slideTo(page, 33); // pass 4, a[4] and a[5], past its settled tail
+    assert.match(await note(), /^The sort that stops each pass before the settled tail skips this compare: a\[4\] and a\[5\] are already settled\. Pass 4/);
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
@@ -509,76 +517,98 @@ test('a run pushed in pieces through bubblesortViewer is read as a file is; a st
 // The learner's copies (tests/copies), their random case fixed: the growth
 // lab's verdict at --max 8 against the page's on the copy's runs at N = 1,
 // 2, 4 and 8, each loaded as a file. Where the lab refuses a run, the page
-// shows the runs below it and refuses that one for the same report and the
-// same reason; where the lab measures, the page shows all four, of the sort
-// the copies' contract gives.
+// shows the runs below it and refuses that one for the same report (or line)
+// and under the same name; where the lab measures, the page shows all four,
+// of the sort the copies' contract gives.
 const LAB = path.resolve(support.viewerDir, '..', 'tools', 'bubblesort-growth');
 const COPY_SORTS = {
-    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', 'from-back': 'from-back', 'until-quiet': 'until-quiet',
-    'even-odd': 'other', cocktail: 'other', equal: 'equal',
+    plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', equal: 'equal', 'until-quiet': 'until-quiet',
+    'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
+    'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
+    'even-odd': 'other', cocktail: 'other', comb: 'other',
 };
-const LAB_REFUSALS = [
-    [/sorted list is out of order/, 'unsorted'],
-    [/sorted list does not hold the incoming values/, 'values-lost'],
-    [/fewer than the \d+ pairs in the wrong order/, 'swaps-below-pairs'],
-    [/fewer than its "Number of swaps/, 'compares-below-swaps'],
-    [/fewer than N-1/, 'compares-below-n-1'],
-    [/a pass was made but not printed/, 'pass-unprinted'],
-];
+const REFUSED = ['compare-on-exchange', 'debug-cout', 'late-start', 'loses', 'loses-smaller', 'no-swap-count', 'quiet-unprinted', 'trace-twice', 'unsorted'];
 
-// The lab's verdict: 'measured', or the N, report and reason it refused.
-function labVerdict(name) {
+// A program for the lab that runs `target`, its clock fixed.
+function fixedProgram(name, target) {
     const program = path.join(workDir, name);
     fs.writeFileSync(program, '#!/bin/sh\nexport LD_PRELOAD=\'' + support.fixedClockLibrary() + '\' BUBBLESORT_CLOCK=' + support.FIXED_TIME + '\n' +
-        'exec \'' + path.join(support.copiesDir(), name) + '\' "$@"\n', { mode: 0o755 });
+        target, { mode: 0o755 });
+    return program;
+}
+
+// The lab's verdict: 'measured', or the N it refused, the refusal's name it
+// gives, and the report or the line it names first.
+function labVerdict(program) {
     const result = spawnSync('python3', [LAB, '--max', '8', '--program', program], { encoding: 'utf8' });
     if (result.status === 0) {
         return 'measured';
     }
-    const found = /run at N = (\d+) failed: the "(.+?)" report/.exec(result.stderr);
-    assert.ok(found, 'the lab on ' + name + ': ' + result.stderr);
-    const reason = LAB_REFUSALS.find(([pattern]) => pattern.test(result.stderr));
-    assert.ok(reason, 'a refusal of the lab this test does not know: ' + result.stderr);
-    return { n: Number(found[1]), report: found[2], refusal: reason[1] };
+    const found = /run at N = (\d+) failed: (.*) \(refusal: ([a-z0-9-]+)\)$/m.exec(result.stderr);
+    assert.ok(found, 'the lab names no refusal: ' + result.stderr);
+    const report = /^the "(.+?)" report/.exec(found[2]);
+    const line = /^line (\d+),/.exec(found[2]);
+    return { n: Number(found[1]), refusal: found[3], report: report && report[1], line: line && Number(line[1]), said: found[2] };
+}
+
+// The page's verdict on `text`, loaded as a file, against the lab's.
+async function pageAgrees(page, file, text, n, lab) {
+    await page.setInputFiles('#file', { name: file, mimeType: 'text/plain', buffer: Buffer.from(text) });
+    const state = await loaded(page);
+    if (lab === 'measured' || n < lab.n) {
+        assert.equal(state, 'ready', file + ': ' + (await page.textContent('#message')));
+        return false;
+    }
+    assert.equal(state, 'error', file + ' was shown');
+    const { refusal, line } = await page.$eval('#message', (e) => ({ refusal: e.dataset.refusal, line: Number(e.dataset.line) }));
+    const message = await page.textContent('#message');
+    assert.equal(refusal, lab.refusal, message + '\nthe lab: ' + lab.said);
+    assert.match(message, new RegExp('^' + file.replace('.', '\\.') + ': Line ' + line + ': '));
+    if (lab.line !== null) {
+        assert.equal(line, lab.line, message + '\nthe lab: ' + lab.said);
+    }
+    if (lab.report !== null) {
+        // The line named is in the report the lab names.
+        const lines = text.split('\n');
+        const titles = ['worst Case:', 'Random Case:', 'Best Case:'];
+        assert.equal(titles.filter((title) => lines.indexOf(title) < line).pop(), lab.report, message + '\nthe lab: ' + lab.said);
+    }
+    return true;
 }
 
 test('each learner\'s copy: the growth lab and the page give the same verdict', async (t) => {
-    assert.deepEqual(support.copyNames().filter((name) => !(name in COPY_SORTS)).sort(),
-        ['compare-on-exchange', 'loses', 'loses-smaller', 'no-swap-count', 'quiet-unprinted', 'unsorted']);
+    assert.deepEqual(support.copyNames().filter((name) => !(name in COPY_SORTS)).sort(), REFUSED);
     const { page, seen } = await openPage(session.server.url);
     for (const name of support.copyNames()) {
         await t.test(name, async () => {
-            const lab = labVerdict(name);
+            const lab = labVerdict(fixedProgram(name, 'exec \'' + path.join(support.copiesDir(), name) + '\' "$@"\n'));
+            assert.equal(lab === 'measured', name in COPY_SORTS, name + ': ' + lab.said);
             for (const n of [1, 2, 4, 8]) {
-                await page.setInputFiles('#file', { name: name + '-' + n + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.runCopy(name, n)) });
-                const state = await loaded(page);
-                if (lab !== 'measured' && n === lab.n) {
-                    assert.equal(state, 'error', 'N = ' + n + ' was shown');
-                    const refusal = await page.$eval('#message', (e) => e.dataset.refusal);
-                    const message = await page.textContent('#message');
-                    assert.equal(refusal, lab.refusal, message);
-                    assert.match(message, new RegExp('^' + name + '-' + n + '\\.txt: Line \\d+: expected '));
-                    // The line named is in the report the lab names.
-                    const line = Number(/Line (\d+)/.exec(message)[1]);
-                    const lines = support.runCopy(name, n).split('\n');
-                    const titles = ['worst Case:', 'Random Case:', 'Best Case:'];
-                    const reportOf = titles.filter((title) => lines.indexOf(title) < line).pop();
-                    assert.equal(reportOf, lab.report, message);
+                if (await pageAgrees(page, name + '-' + n + '.txt', support.runCopy(name, n), n, lab)) {
                     break;
                 }
-                assert.equal(state, 'ready', 'N = ' + n + ': ' + (await page.textContent('#message')));
                 if (n === 8) {
-                    assert.equal(lab, 'measured');
                     const shown = await page.$eval('#optimised', (e) => ({ sort: e.dataset.sort, departs: e.dataset.departs }));
                     assert.equal(shown.sort, COPY_SORTS[name]);
                     assert.equal(shown.departs !== undefined, shown.sort === 'other');
                     if (shown.sort === 'other') {
-                        assert.match(await page.textContent('#run-notes'), /^Pass #\d+ of the worst Case: report \(line \d+\) is not what any sort the page knows makes: /);
+                        assert.match(await page.textContent('#run-notes'), /^Pass #\d+ of the worst Case: report \(line \d+\) departs from /);
                     }
                 }
             }
         });
     }
+    // The copy that reads a[count], as recorded: a program that prints the
+    // recording at N = 8, and the program's own runs below it.
+    await t.test('reads-past-end (recorded)', async () => {
+        const recorded = path.join(__dirname, 'data', 'reads-past-end.txt');
+        const lab = labVerdict(fixedProgram('reads-past-end', 'read n\nif [ "$n" = 8 ]; then exec cat \'' + recorded + '\'; fi\n' +
+            'echo "$n" | exec \'' + support.programPath() + '\'\n'));
+        assert.deepEqual([lab.n, lab.refusal, lab.report], [8, 'values-lost', 'worst Case:'], lab.said);
+        assert.match(lab.said, /the value 0 was never in the list/);
+        assert.equal(await pageAgrees(page, 'reads-past-end.txt', fs.readFileSync(recorded, 'utf8'), 8, lab), true);
+        assert.match(await page.textContent('#message'), /the value 0 was never in the list/);
+    });
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
@@ -588,7 +618,8 @@ test('each learner\'s copy: the growth lab and the page give the same verdict', 
 // list, the pair, the exchange, the counts and the settled part.
 test('compare steps of each sort the page replays: lists, pairs, counts and the settled part', async (t) => {
     const { page, seen } = await openPage(session.server.url);
-    for (const sort of ['shrinking', 'equal', 'from-back', 'until-quiet']) {
+    for (const sort of ['shrinking', 'early-exit', 'both', 'equal', 'until-quiet', 'from-back', 'from-back-shrinking', 'from-back-early-exit',
+        'from-back-both', 'from-back-until-quiet']) {
         await t.test(sort, async () => {
             await page.setInputFiles('#file', { name: sort + '.txt', mimeType: 'text/plain', buffer: Buffer.from(support.remakeRun(run8, sort)) });
             assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
@@ -597,9 +628,15 @@ test('compare steps of each sort the page replays: lists, pairs, counts and the 
             assert.deepEqual(await page.$eval('#ref-compares', (e) => e.parentElement.textContent + ': ' + e.parentElement.nextElementSibling.textContent),
                 {
                     shrinking: 'N(N-1)/2 = 28: the compares after the last pass: pass i makes N-1-i',
+                    'early-exit': '(N-1)² = 49: the most compares: every pass makes N-1, and the sort stops after the first pass without exchange',
+                    both: 'N(N-1)/2 = 28: the most compares: pass i makes N-1-i, and the sort stops after the first pass without exchange',
                     equal: '(N-1)² = 49: the compares after the last pass: every pass makes N-1',
-                    'from-back': '(N-1)² = 49: the compares after the last pass: every pass makes N-1',
                     'until-quiet': 'N(N-1) = 56: the most compares: every pass makes N-1, and the sort makes passes until one makes no exchange, N at most',
+                    'from-back': '(N-1)² = 49: the compares after the last pass: every pass makes N-1',
+                    'from-back-shrinking': 'N(N-1)/2 = 28: the compares after the last pass: pass i makes N-1-i',
+                    'from-back-early-exit': '(N-1)² = 49: the most compares: every pass makes N-1, and the sort stops after the first pass without exchange',
+                    'from-back-both': 'N(N-1)/2 = 28: the most compares: pass i makes N-1-i, and the sort stops after the first pass without exchange',
+                    'from-back-until-quiet': 'N(N-1) = 56: the most compares: every pass makes N-1, and the sort makes passes until one makes no exchange, N at most',
                 }[sort]);
             await page.selectOption('#report', 'random');
             await page.selectOption('#steps', 'compares');
@@ -614,7 +651,7 @@ test('compare steps of each sort the page replays: lists, pairs, counts and the 
                 // A pass from the back has carried its smallest value to place
                 // i once it compared the pair at i, i + 1; the others carry the
                 // largest to place 7 - i with the pair in front of it.
-                const settled = sort === 'from-back'
+                const settled = sort.startsWith('from-back')
                     ? (place) => place < (step.j <= step.pass ? step.pass + 1 : step.pass)
                     : (place) => place >= (step.j + 2 >= 8 - step.pass ? 7 - step.pass : 8 - step.pass);
                 assert.deepEqual((await chartColours(page)).map((c) => c.back),
@@ -622,13 +659,13 @@ test('compare steps of each sort the page replays: lists, pairs, counts and the 
             }
             if (sort === 'equal') {
                 await slideTo(page, 1);
-                assert.equal(await page.textContent('#added'), 'compare 7 and 7 at places 1 and 2: 7 >= 7, exchanged');
+                assert.equal(await page.textContent('#added'), 'compare 7 and 7 at a[0] and a[1]: 7 >= 7, exchanged');
             }
             // After pass i: the first i+1 places, or the last.
             await page.selectOption('#steps', 'passes');
             for (let pass = 0; pass < model.passes.length; pass++) {
                 await slideTo(page, pass + 1);
-                const settled = (place) => (sort === 'from-back' ? place <= pass : place >= 7 - pass);
+                const settled = (place) => (sort.startsWith('from-back') ? place <= pass : place >= 7 - pass);
                 assert.deepEqual((await chartColours(page)).map((c) => c.back),
                     model.passes[pass].values.map((v, place) => (settled(place) ? 'band' : 'background')), 'the settled part after pass ' + pass);
             }
@@ -644,7 +681,7 @@ test('a run of no sort the page knows: shown as printed, no settled part but the
     await page.setInputFiles('#file', { name: 'cocktail.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
     assert.equal(await loaded(page), 'ready', await page.textContent('#message'));
     assert.deepEqual(await page.$eval('#optimised', (e) => [e.dataset.sort, e.dataset.departs]), ['other', '0']);
-    assert.match(await page.textContent('#message'), /Made by a sort the page does not know\. Pass #0 of the worst Case: report \(line 15\) is not what any sort the page knows makes: place 1 holds 1 where the plain pass makes 7 of the list before it\./);
+    assert.match(await page.textContent('#message'), /Made by a sort the page does not know\. Pass #0 of the worst Case: report \(line 15\) departs from the plain sort: every pass compares all N-1 pairs; a\[0\] holds 1 where that sort's pass makes 7 of the list before it\./);
     assert.equal(await page.$eval('#steps option[value="compares"]', (o) => o.disabled), true);
     await page.selectOption('#report', 'random');
     for (let pass = 0; pass < 7; pass++) {

@@ -256,6 +256,8 @@ test('a report no sort by exchanges of neighbours can print is refused at its li
             says: 'expected "Number of compares = 225", the compares of the last trace line, "End of Pass #14": other counts mean a pass was made but not printed' },
         { name: 'passes made but left out of the trace', text: run16.split('\n').filter((l, k) => k < 49 || k >= 58).join('\n'), line: 55, refusal: 'pass-unprinted',
             says: 'expected "Number of compares = 90", the compares of the last trace line, "End of Pass #5"' },
+        { name: 'a report with no trace line at N = 16', text: run16.split('\n').filter((l, k) => k < 14 || k >= 29).join('\n'), line: 20, refusal: 'pass-unprinted',
+            says: 'expected a trace line before the summary: a sort of N = 16 values makes at least one pass' },
         { name: 'summary swaps that are not the last trace line\'s', text: edit(65, () => 'Number of swaps = 48'), line: 65, refusal: 'pass-unprinted',
             says: 'expected "Number of swaps = 47", the swaps of the last trace line' },
     ];

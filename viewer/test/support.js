@@ -172,26 +172,33 @@ const QUESTIONS = [
 // A model of the sorts, written apart from the viewer's code, as the copies
 // of tests/copies make them: `sort` is 'plain', 'shrinking' (pass i compares
 // only j < N-1-i), 'early-exit' (stops after a pass without exchange),
-// 'both', 'equal' (exchanges equal neighbours too), 'from-back' (j from N-1
-// down, a[j - 1] > a[j]) or 'until-quiet' (passes until one makes no
-// exchange). Returns the state after every compare (`j` the left place of
-// the pair) and the trace line of every pass.
+// 'both', 'equal' (exchanges equal neighbours too), 'until-quiet' (passes
+// until one makes no exchange, a first one whatever N), or one of these
+// passes from the back (j from N-1 down, a[j - 1] > a[j]): 'from-back',
+// 'from-back-shrinking' (j down to i + 1), 'from-back-early-exit',
+// 'from-back-both', 'from-back-until-quiet' (from N = 2 on). Returns the
+// state after every compare (`j` the left place of the pair) and the trace
+// line of every pass.
 function modelSort(incoming, sort) {
     const list = incoming.slice();
     const n = list.length;
-    const shrinking = sort === 'shrinking' || sort === 'both';
-    const early = sort === 'early-exit' || sort === 'both';
+    const back = sort.startsWith('from-back');
+    const kind = back ? sort.slice('from-back'.length + 1) || 'plain' : sort;
+    const shrinking = kind === 'shrinking' || kind === 'both';
+    const early = kind === 'early-exit' || kind === 'both';
+    const untilQuiet = kind === 'until-quiet';
     const steps = [];
     const passes = [];
     let compares = 0;
     let swaps = 0;
-    for (let pass = 0; sort === 'until-quiet' || pass + 1 < n; pass++) {
+    const another = (pass) => (untilQuiet ? !back || n > 1 || pass > 0 : pass + 1 < n);
+    for (let pass = 0; another(pass); pass++) {
         const pairs = Math.max(0, shrinking ? n - 1 - pass : n - 1);
         let exchanged = false;
         for (let t = 0; t < pairs; t++) {
-            const j = sort === 'from-back' ? n - 2 - t : t;
+            const j = back ? n - 2 - t : t;
             compares++;
-            const swap = list[j] > list[j + 1] || (sort === 'equal' && list[j] === list[j + 1]);
+            const swap = list[j] > list[j + 1] || (kind === 'equal' && list[j] === list[j + 1]);
             if (swap) {
                 [list[j], list[j + 1]] = [list[j + 1], list[j]];
                 swaps++;
@@ -200,7 +207,7 @@ function modelSort(incoming, sort) {
             steps.push({ pass, j, exchanged: swap, values: list.slice(), compares, swaps });
         }
         passes.push({ values: list.slice(), compares, swaps });
-        if ((early || sort === 'until-quiet') && !exchanged) {
+        if ((early || untilQuiet) && !exchanged) {
             break;
         }
     }
