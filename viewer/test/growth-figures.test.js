@@ -166,6 +166,8 @@ const noteCases = [
     { name: 'a time that grew by only 2', shows: /grew by only 2\.00 .* a larger largest N gives/, rows: seriesRows(1024, {
         seconds: (n) => 0.002 * n }) },
     { name: 'a time a little above 4', shows: /grew by 4\.29 [\s\S]*It is above 4 because/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** 2.1 }) },
+    { name: 'a time above 4 but not by 0.2', shows: /^(?![\s\S]*It is above 4)[\s\S]*grew by 4\.10 over the last doubling, near the 4/,
+        rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** Math.log2(4.1) }) },
     { name: 'a time a little short of 4', shows: /grew by 3\.61 over the last doubling, near the 4/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n ** 1.85 }) },
     { name: 'a time of k near 2', shows: /^(?![\s\S]*The time's k)/, rows: seriesRows(1024, { seconds: (n) => 1e-7 * n * n }) },
 ];
