@@ -8,13 +8,11 @@ growth_support.py gives the command line these tests take.
 import fractions
 import math
 import os
-import sys
 import unittest
 
 import growth_support as support
-from growth_support import (CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
-                            doubling, figure_blocks, fixed, load_tool_module, pairs,
-                            run_tool, shown_program, table_rows)
+from growth_support import (CSV_HEADER, EXERCISES, FAKE, copy, csv_rows, doubling, figure_blocks,
+                            fixed, pairs, run_tool, shown_program, table_rows)
 
 
 class Counts(unittest.TestCase):

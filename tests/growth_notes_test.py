@@ -5,13 +5,10 @@ growth_support.py gives the command line these tests take.
 """
 
 import os
-import sys
 import unittest
 
 import growth_support as support
-from growth_support import (CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
-                            doubling, figure_blocks, fixed, load_tool_module, pairs,
-                            run_tool, shown_program, table_rows)
+from growth_support import (FAKE, copy, doubling, figure_blocks, fixed, load_tool_module, run_tool)
 
 
 class Notes(unittest.TestCase):

@@ -15,9 +15,7 @@ import sys
 import unittest
 
 import growth_support as support
-from growth_support import (CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
-                            doubling, figure_blocks, fixed, load_tool_module, pairs,
-                            run_tool, shown_program, table_rows)
+from growth_support import (FAKE, HANG_GUARD, csv_rows, doubling, load_tool_module, run_tool)
 
 
 def traces(reports):

@@ -6,15 +6,14 @@ growth_support.py gives the command line these tests take.
 
 import re
 import shutil
+import subprocess
 import tempfile
 import os
 import sys
 import unittest
 
 import growth_support as support
-from growth_support import (HERE, CSV_HEADER, EXERCISES, FAKE, HANG_GUARD, USAGE, copy, csv_rows,
-                            doubling, figure_blocks, fixed, load_tool_module, pairs,
-                            run_tool, shown_program, table_rows)
+from growth_support import (HERE, HANG_GUARD, USAGE, copy, load_tool_module, run_tool, shown_program)
 
 
 class WrongUse(unittest.TestCase):
@@ -30,6 +29,8 @@ class WrongUse(unittest.TestCase):
          "argument --plot: draws PNG for a .png file, SVG for .svg, or text for -, "
          "not 'growth.pdf'"),
         (["--plot", "growth"], "not 'growth'"),
+        (["--timeout", "0"], "argument --timeout: takes a number of seconds above 0, not '0'"),
+        (["--timeout", "1e3"], "not '1e3'"),
         (["--csv", "--plot", "-"], "--plot - draws on standard output, which --csv keeps"),
         (["--program", "/nonexistent/bubblesort"],
          "--program /nonexistent/bubblesort does not exist; build it from the checkout with "
@@ -62,6 +63,20 @@ class WrongUse(unittest.TestCase):
         for option in ("--max N", "--csv", "--no-notes", "--plot FILE", "--program PATH",
                        "--compare PROGRAM"):
             self.assertIn(option, result.out)
+
+
+class Output(unittest.TestCase):
+    def test_a_standard_output_that_fails_ends_in_one_line(self):
+        for mode in ([], ["--csv"], ["--plot", "-"]):
+            with self.subTest(mode=mode):
+                with open("/dev/full", "w", encoding="utf-8") as full:
+                    done = subprocess.run([sys.executable, support.TOOL, "--max", "4", *mode,
+                                           "--program", support.PROGRAM], stdout=full,
+                                          stderr=subprocess.PIPE, text=True,
+                                          timeout=HANG_GUARD, check=False)
+                self.assertEqual((done.returncode, done.stderr),
+                                 (1, "bubblesort-growth: cannot write to standard output: No "
+                                     "space left on device\n"))
 
 
 class ProgramLookup(unittest.TestCase):
@@ -217,6 +232,30 @@ class Plot(unittest.TestCase):
         low, high = map(float, re.search(r"set yrange \[(.*):(.*)\]", script).groups())
         self.assertTrue(low < 0.001 and 0.064 < high < 0.2, (low, high))
         self.assertIn("N = 1 has counts of 0, which log axes cannot show", script)
+
+    def test_quotes_in_program_names_stay_text_in_the_plot(self):
+        # The program's name is a series' title: gnuplot must not read any of it as a command.
+        for folder in ('x"; system "touch PWNED"; print "', "x'; system 'touch PWNED'; print '"):
+            with self.subTest(folder=folder):
+                where = os.path.join(self.dir, folder)
+                os.makedirs(where)
+                program = os.path.join(where, "bubblesort")
+                shutil.copy2(support.PROGRAM, program)
+                path = os.path.join(self.dir, "growth.svg")
+                result = run_tool("--max", "4", "--plot", path, "--compare", program,
+                                  program=support.PROGRAM, cwd=self.dir)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual(os.listdir(self.dir).count("PWNED"), 0)
+                with open(path, encoding="utf-8") as plot:
+                    svg = plot.read()
+                shown = folder.replace("&", "&amp;").replace('"', "&quot;").replace("'", "&#39;")
+                self.assertTrue(f">worst case, {folder}/bubblesort<" in svg
+                                or f">worst case, {shown}/bubblesort<" in svg, svg[-3000:])
+
+    def test_gnuplot_strings(self):
+        tool = load_tool_module()
+        self.assertEqual(tool.gnuplot_text("it's"), "'it''s'")
+        self.assertEqual(tool.gnuplot_text('a "b"\nc\td'), "'a \"b\" c d'")
 
     def test_unwritable_plot_file(self):
         path = os.path.join(self.dir, "missing", "growth.png")

@@ -48,6 +48,9 @@ LONGEST_NUMBER = 20
 # A list's value and its ", ", and the rest of the longest line that is not a list.
 LONGEST_VALUE = LONGEST_NUMBER + 2
 LONGEST_TEXT = 128
+# The largest N whose passes are followed against the sorts the lab knows: a learner's change
+# shows at the smallest N, and following a pass costs about 0.3 us a value, 5 s at N = 2048.
+FOLLOW_MAX = 128
 DEBUG_ADVICE = "write debug lines to std::cerr, which the lab does not read"
 
 
@@ -102,6 +105,25 @@ def places_changed(before, after):
     return sum(map(operator.ne, before, after))
 
 
+def places_between_changes(before, after, count):
+    """An upper bound on the places changed between two lists' texts "v, v, ..., v, " of
+    `count` values: all but those wholly inside the two texts' common start and common end.
+    Where those end comes from the texts' XOR as whole numbers, at C speed."""
+    if before == after:
+        return 0
+    width = max(len(before), len(after))
+    start = int.from_bytes(before.ljust(width, b"\0"), "big") ^ \
+        int.from_bytes(after.ljust(width, b"\0"), "big")
+    end = int.from_bytes(before.rjust(width, b"\0"), "big") ^ \
+        int.from_bytes(after.rjust(width, b"\0"), "big")
+    first = width - (start.bit_length() + 7) // 8  # the first byte that differs
+    last = width - ((end & -end).bit_length() + 7) // 8 - (width - len(after))
+    same_start = after.count(b", ", 0, first)
+    # The first value after `last` may have begun before it.
+    same_end = max(after.count(b", ", last + 1) - 1, 0)
+    return max(count - same_start - same_end, 0)
+
+
 class Reports:
     """The three reports' counts and lists, taken from the output as it streams past."""
 
@@ -126,7 +148,11 @@ class Reports:
         self.follower = None
         self.departures = {}
         self.trace_open = False
+        # The current report's passes so far, their counts, and the last list's text.
+        self.passes = 0
         self.traced = (0, 0)
+        self.last_text = b""
+        self.last_tokens = None
 
     # Reading lines.
 
@@ -212,11 +238,15 @@ class Reports:
                        f"\"v, v, ..., v, \"")
         self._store(kind, values)
         if kind == "incoming":
-            self.follower = sorts.Follower(values)
-            self.follower.alive = [sort for sort in self.follower.alive
-                                   if sort.key not in self.departures]
+            self.follower = None
+            if self.n <= FOLLOW_MAX:
+                self.follower = sorts.Follower(values)
+                self.follower.alive = [sort for sort in self.follower.alive
+                                       if sort.key not in self.departures]
             self.trace_open = True
             self.traced = (0, 0)
+            self.passes = 0
+            self.last_text, self.last_tokens = line, None
 
     def _summary_line(self, title, field, value, incoming_n, sorted_n):
         if title is not None:
@@ -260,34 +290,61 @@ class Reports:
         name = TRACE_LINE.match(line)
         counts_at = line.rfind(b"compares =")
         counts = TRACE_COUNTS.match(line, counts_at) if counts_at >= 0 else None
-        values = self._list(line[name.end():counts_at]) if name and counts else None
-        if values is None:
+        if not name or not counts:
             self._foreign(line)
-        title, passes = self._title(), self.follower.passes
+        title, passes = self._title(), self.passes
         number = self._number(name[1])
         if number != passes:
             self._fail(f"the \"{title}\" report's line {self.line_number}, \"End of Pass "
                        f"#{number}\", is its pass #{passes}: trace lines are numbered 0, 1, "
                        "2, ... in order, one line a pass", "pass-numbering")
-        if len(values) != self.n:
-            self._fail(f"the \"{title}\" report's pass #{passes} lists {len(values)} numbers, "
+        text = line[name.end():counts_at]
+        if self.follower is not None:
+            values = self._list(text)
+            if values is None:
+                self._foreign(line)
+            size = len(values)
+        else:
+            # Above FOLLOW_MAX the values are only told apart as text, which is as exact for
+            # the program's own numbers and spares converting 12 million of them at N = 2048.
+            if text and not text.endswith(b", "):
+                self._foreign(line)
+            size = text.count(b", ")
+        if size != self.n:
+            self._fail(f"the \"{title}\" report's pass #{passes} lists {size} numbers, "
                        f"not N = {self.n}")
         compares, swaps = self._number(counts[1]), self._number(counts[2])
         added = swaps - self.traced[1]
-        changed = places_changed(self.follower.last, values)
-        if added < (changed + 1) // 2:
-            before = "the incoming list" if passes == 0 else f"pass #{passes - 1}'s list"
-            self._fail(f"the \"{title}\" report's pass #{passes} (line {self.line_number}) "
-                       f"changed {changed} places of {before}, but its swaps rose by "
-                       f"{added}: an exchange changes at most two places, so exchanges were "
-                       "made but not counted", "swaps-uncounted")
-        self.follower.trace(values, compares - self.traced[0], added, self.line_number)
+        # d places changed need ceil(d/2) exchanges; d is at most N, so it is counted only when
+        # the swaps could be too few.
+        tokens = None
+        if 2 * added < self.n:
+            if self.follower is not None:
+                changed = places_changed(self.follower.last, values)
+            elif 2 * added < places_between_changes(self.last_text, text, self.n):
+                before = self.last_tokens or self.last_text[:-2].split(b", ")
+                tokens = text[:-2].split(b", ")
+                changed = places_changed(before, tokens)
+            else:
+                changed = 0
+            if added < (changed + 1) // 2:
+                before = "the incoming list" if passes == 0 else f"pass #{passes - 1}'s list"
+                self._fail(f"the \"{title}\" report's pass #{passes} (line {self.line_number}) "
+                           f"changed {changed} places of {before}, but its swaps rose by "
+                           f"{added}: an exchange changes at most two places, so exchanges "
+                           "were made but not counted", "swaps-uncounted")
+        if self.follower is not None:
+            self.follower.trace(values, compares - self.traced[0], added, self.line_number)
+        self.last_text, self.last_tokens = text, tokens
+        self.passes += 1
         self.traced = (compares, swaps)
         self.last_traces[self.current] = (f"End of Pass #{number}", compares, swaps,
                                           self.line_number)
 
     def _end_trace(self):
         self.trace_open = False
+        if self.follower is None:
+            return
         self.follower.end(self.line_number)
         index = [key for key, _ in REPORTS].index(self.current)
         for key, departure in self.follower.departures.items():
@@ -405,7 +462,7 @@ class Reports:
     def unknown_sort(self):
         """For a run that fits no known sort: the key of the one it follows longest and where
         it departs from it; else None."""
-        if self.n < 2 or len(self.departures) < len(sorts.KEYS):
+        if not 2 <= self.n <= FOLLOW_MAX or len(self.departures) < len(sorts.KEYS):
             return None
         return sorts.latest(self.departures)
 
