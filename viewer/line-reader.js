@@ -85,46 +85,57 @@
     }
 
     // Reads "v, v, …, v, " from `at` into target, up to the first byte that
-    // begins no value. Returns { end, count, values } or null when a value is
-    // not of the program's form. `values` is the array the values went to,
-    // widened on the way if one did not fit.
+    // begins no value. Returns { end, count } or null when a value is not of
+    // the program's form or the bytes end first. A value that does not fit
+    // the target's array has it widened.
     function readList(bytes, at, end, target, sink) {
         let values = target.values;
         const out = target.at;
         const room = target.room;
+        const wide = values instanceof Int32Array;
+        let low = wide ? INT32_MIN : 0;
+        let high = wide ? INT32_MAX : 0xffff;
         let count = 0;
         let pos = at;
         while (pos < end) {
-            const negative = bytes[pos] === MINUS;
-            let i = negative ? pos + 1 : pos;
-            const first = i;
-            let value = 0;
-            let c;
-            while (i < end && (c = bytes[i]) >= ZERO && c <= NINE) {
-                value = value * 10 + (c - ZERO);
-                i++;
+            let c = bytes[pos];
+            const negative = c === MINUS;
+            if (negative) {
+                pos++;
+                c = pos < end ? bytes[pos] : 0;
             }
-            if (i === first) {
+            if (c < ZERO || c > NINE) {
                 if (negative) {
                     return null;
                 }
-                break;
+                break; // not a value: the list is over
             }
-            if ((bytes[first] === ZERO && i - first > 1) || i - first > 10) {
-                return null;
+            // A leading zero is no value of the program's: the ", " due
+            // after the zero is missing. Nor are more than 10 digits, which
+            // are out of range.
+            let value = c - ZERO;
+            let i = pos + 1;
+            if (value !== 0) {
+                while (i < end && (c = bytes[i]) >= ZERO && c <= NINE) {
+                    value = value * 10 + (c - ZERO);
+                    i++;
+                }
             }
             if (negative) {
                 value = -value;
             }
-            if (value < INT32_MIN || value > INT32_MAX) {
-                return null;
+            if (value < low || value > high) {
+                if (value < INT32_MIN || value > INT32_MAX) {
+                    return null;
+                }
+                if (count < room) {
+                    values = sink.widen();
+                    low = INT32_MIN;
+                    high = INT32_MAX;
+                }
             }
             if (count < room) {
                 values[out + count] = value;
-                if (values[out + count] !== value) {
-                    values = sink.widen();
-                    values[out + count] = value;
-                }
             }
             count++;
             if (i + 1 < end && bytes[i] === COMMA && bytes[i + 1] === SPACE) {
@@ -133,11 +144,13 @@
                 return null;
             }
         }
-        return { end: pos, count, values };
+        return { end: pos, count };
     }
 
-    // A whole line, its line end left off: a list line's fields, or null.
-    function readListLine(bytes, from, to, sink) {
+    // A list line from `from` on, its line end within `end`: { line, end },
+    // its fields and where its line end is, or null when it is not a list
+    // line due now, not of the program's form, or the bytes end first.
+    function readListLine(bytes, from, end, sink) {
         const target = sink.listTarget();
         if (target === null) {
             return null;
@@ -149,46 +162,47 @@
         let at = from;
         let pass = null;
         if (trace) {
-            if (!wordAt(bytes, at, to, TRACE_START)) {
+            if (!wordAt(bytes, at, end, TRACE_START)) {
                 return null;
             }
             at += TRACE_START.length;
-            const passEnd = intEnd(bytes, at, to);
-            if (passEnd < 0 || !wordAt(bytes, passEnd, to, TRACE_LIST)) {
+            const passEnd = intEnd(bytes, at, end);
+            if (passEnd < 0 || !wordAt(bytes, passEnd, end, TRACE_LIST)) {
                 return null;
             }
             pass = asciiText(bytes, at, passEnd);
             at = passEnd + TRACE_LIST.length;
         }
-        const list = readList(bytes, at, to, target, sink);
+        const list = readList(bytes, at, end, target, sink);
         if (list === null) {
             return null;
         }
-        const line = { trace, count: list.count, pass, compares: null, swaps: null, length: to - from, head: '' };
+        const line = { trace, count: list.count, pass, compares: null, swaps: null, length: 0, head: '' };
         at = list.end;
         if (trace) {
-            if (!wordAt(bytes, at, to, TRACE_COMPARES)) {
+            if (!wordAt(bytes, at, end, TRACE_COMPARES)) {
                 return null;
             }
             at += TRACE_COMPARES.length;
-            const comparesEnd = intEnd(bytes, at, to);
-            if (comparesEnd < 0 || !wordAt(bytes, comparesEnd, to, TRACE_SWAPS)) {
+            const comparesEnd = intEnd(bytes, at, end);
+            if (comparesEnd < 0 || !wordAt(bytes, comparesEnd, end, TRACE_SWAPS)) {
                 return null;
             }
             line.compares = asciiText(bytes, at, comparesEnd);
             at = comparesEnd + TRACE_SWAPS.length;
-            const swapsEnd = intEnd(bytes, at, to);
+            const swapsEnd = intEnd(bytes, at, end);
             if (swapsEnd < 0) {
                 return null;
             }
             line.swaps = asciiText(bytes, at, swapsEnd);
             at = swapsEnd;
         }
-        if (at !== to) {
+        if (at >= end || bytes[at] !== NEWLINE) {
             return null;
         }
-        line.head = asciiText(bytes, from, Math.min(to, from + HEAD_LENGTH));
-        return line;
+        line.length = at - from;
+        line.head = asciiText(bytes, from, Math.min(at, from + HEAD_LENGTH));
+        return { line, end: at };
     }
 
     // A line that may be a list line: it starts with a digit, a minus sign
@@ -227,59 +241,82 @@
             }
         }
 
-        // A list line's bytes, whole, its line end at `to`: read, or as text.
-        function finishListLine(bytes, from, to) {
-            const line = readListLine(bytes, from, to, sink);
-            if (line === null) {
-                asText(bytes, from, to + 1);
-            } else {
-                sink.listLine(line);
+        // A list line's bytes from earlier pieces, and more: the line may
+        // end in this piece. Returns where this piece's part of it ends.
+        function holdListLine(bytes, at) {
+            const newline = bytes.indexOf(NEWLINE, at);
+            if (newline < 0) {
+                hold(bytes, at, bytes.length);
+                if (heldSize > holdLimit()) {
+                    // Too long for a list line: the rest of it goes as text.
+                    mode = 'text';
+                    asText(held, 0, heldSize);
+                    heldSize = 0;
+                }
+                return bytes.length;
             }
+            hold(bytes, at, newline + 1);
+            const whole = held.subarray(0, heldSize);
+            heldSize = 0;
+            const read = readListLine(whole, 0, whole.length, sink);
+            if (read === null) {
+                asText(whole, 0, whole.length);
+            } else {
+                sink.listLine(read.line);
+            }
+            lineStart = true;
+            return newline + 1;
+        }
+
+        // A list line in this piece, read in place: the bytes are scanned
+        // once, its line end found by reading it. Returns where it ends.
+        function readInPlace(bytes, at) {
+            const read = readListLine(bytes, at, bytes.length, sink);
+            if (read !== null) {
+                sink.listLine(read.line);
+                lineStart = true;
+                return read.end + 1;
+            }
+            const newline = bytes.indexOf(NEWLINE, at);
+            if (newline >= 0) {
+                asText(bytes, at, newline + 1);
+                lineStart = true;
+                return newline + 1;
+            }
+            return holdListLine(bytes, at); // the line goes on in the next piece
+        }
+
+        // Text up to the next line that may be a list line. Returns where it
+        // ends.
+        function readText(bytes, at) {
+            const end = bytes.length;
+            const newline = bytes.indexOf(NEWLINE, at);
+            let last = newline;
+            let next = newline < 0 ? -1 : newline + 1;
+            while (next >= 0 && next < end && !mayBeListLine(bytes[next])) {
+                last = bytes.indexOf(NEWLINE, next);
+                next = last < 0 ? -1 : last + 1;
+            }
+            const to = next < 0 ? end : next;
+            asText(bytes, at, to);
+            lineStart = last >= 0 && next >= 0;
+            return to;
         }
 
         function push(bytes) {
             let at = 0;
-            const end = bytes.length;
-            while (at < end && !sink.done) {
+            while (at < bytes.length && !sink.done) {
                 if (lineStart) {
                     lineStart = false;
                     mode = mayBeListLine(bytes[at]) ? 'list' : 'text';
                 }
-                const newline = bytes.indexOf(NEWLINE, at);
-                const stop = newline < 0 ? end : newline;
-                if (mode === 'list') {
-                    if (newline >= 0 && heldSize === 0) {
-                        finishListLine(bytes, at, newline);
-                    } else if (newline >= 0) {
-                        hold(bytes, at, newline + 1);
-                        const whole = held.subarray(0, heldSize);
-                        heldSize = 0;
-                        finishListLine(whole, 0, whole.length - 1);
-                    } else {
-                        hold(bytes, at, end);
-                        if (heldSize > holdLimit()) {
-                            // Too long for a list line: the rest of it goes as text.
-                            mode = 'text';
-                            asText(held, 0, heldSize);
-                            heldSize = 0;
-                        }
-                    }
+                if (mode === 'text') {
+                    at = readText(bytes, at);
+                } else if (heldSize > 0) {
+                    at = holdListLine(bytes, at);
                 } else {
-                    // Text up to the next line that may be a list line.
-                    let last = newline;
-                    let next = newline < 0 ? -1 : newline + 1;
-                    while (next >= 0 && next < end && !mayBeListLine(bytes[next])) {
-                        last = bytes.indexOf(NEWLINE, next);
-                        next = last < 0 ? -1 : last + 1;
-                    }
-                    const to = next < 0 ? end : next;
-                    asText(bytes, at, to);
-                    at = to;
-                    lineStart = last >= 0 && next >= 0;
-                    continue;
+                    at = readInPlace(bytes, at);
                 }
-                at = stop + 1;
-                lineStart = newline >= 0;
             }
         }
 
