@@ -604,7 +604,7 @@
                 expected: this.describe(),
                 found: snippet(text),
                 refusal: 'foreign-line',
-                report: this.report ? this.report.key : REPORTS[REPORTS.length - 1].key,
+                report: (this.report || this.reports[this.reports.length - 1]).key,
                 message: 'Line ' + this.lineNumber + ': ' + snippet(text) + ' is not a line the program prints, where ' + this.describe() +
                     ' was due: write debug lines to std::cerr, which stays out of the run',
             };
