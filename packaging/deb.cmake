@@ -19,6 +19,8 @@ if(BUBBLESORT_DEBIAN_FLAGS)
   string(APPEND CMAKE_CXX_FLAGS " ${debian_CPPFLAGS} ${debian_CXXFLAGS}")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")
   message(STATUS "Debian's build flags: ${debian_CPPFLAGS} ${debian_CXXFLAGS} ${debian_LDFLAGS}")
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME bubblesort)
 endif()
 
 set(CPACK_GENERATOR DEB)
