@@ -203,7 +203,7 @@ class Gathering(unittest.TestCase):
             ("a key missing", body_of({k: v for k, v in good.items() if k != "clock"}), {}, 400),
             ("a key more", body_of(report_result(address="10.0.0.5")), {}, 400),
             ("N as text", body_of(report_result(n="8")), {}, 400),
-            ("N as true", body_of(report_result(n=True)), {}, 400),
+            ("a clock of true", body_of(report_result(clock=True)), {}, 400),
             ("N of 1", body_of(report_result(n=1)), {}, 400),
             ("N past 3000", body_of(report_result(n=3001)), {}, 400),
             ("clock below 0", body_of(report_result(clock=-1)), {}, 400),
