@@ -238,30 +238,33 @@ class Exercises(unittest.TestCase):
         with open(EXERCISES, encoding="utf-8") as page:
             cls.page = " ".join(page.read().split())
         cls.runs = {}
+        cls.notes = {}
 
     def promised(self, text):
         self.assertIn(text, self.page)
 
-    def beside_the_plain_program(self, name):
+    def beside_the_plain_program(self, name, same_swaps=True):
         """The plain program's and the copy's rows by N, and the figures of each."""
         if name not in self.runs:
-            self.runs[name] = self.run_beside(name)
+            self.runs[name] = self.run_beside(name, same_swaps)
         return self.runs[name]
 
-    def run_beside(self, name):
+    def run_beside(self, name, same_swaps):
         result = run_tool("--max", str(self.N), "--compare", fixed(copy(name)),
                           program=fixed(support.PROGRAM))
         self.assertEqual((result.status, result.err), (0, ""), result)
+        self.notes[name] = " ".join(result.out.split())
         plain, changed = {}, {}
         for n, marked, cells in table_rows(result.out):
             (changed if marked else plain)[n] = cells
         self.assertEqual(sorted(plain), doubling(self.N))
         self.assertEqual(sorted(changed), doubling(self.N))
         plain_figures, figures = figure_blocks(result.out)
-        # The swaps are the plain program's: the same lists, the same exchanges.
-        for n in doubling(self.N):
-            self.assertEqual(changed[n][4:], plain[n][4:], n)
-        self.promised("the swaps unchanged")
+        if same_swaps:
+            # The swaps are the plain program's: the same lists, the same exchanges.
+            for n in doubling(self.N):
+                self.assertEqual(changed[n][4:], plain[n][4:], n)
+            self.promised("the swaps unchanged")
         return plain, changed, plain_figures, figures
 
     def fit_text(self, figures, count):
@@ -320,6 +323,39 @@ class Exercises(unittest.TestCase):
         self.promised(f"compares = (N-1)² in every report ({changed[self.N][1]} at N = "
                       f"{self.N}), with the plain program's "
                       f"{self.fit_text(figures, 'worst compares')}")
+
+    def test_5_a_comb_sort(self):
+        plain, changed, _, figures = self.beside_the_plain_program("comb", same_swaps=False)
+        worst, _, best = changed[self.N][1:4]
+        factor, k, _ = figures["worst compares"]
+        self.promised(f"far fewer compares: {worst} in the worst case at N = {self.N}, against "
+                      f"the plain program's {plain[self.N][1]}, and {best} in the best case; "
+                      f"factor {factor} per doubling, k {k} in the worst case")
+        self.promised(f"far fewer swaps: {changed[self.N][5]} in the worst case at N = "
+                      f"{self.N}, against the {pairs(self.N)} pairs in the wrong order, with "
+                      "the note \"an exchange here put right more than one pair in the wrong "
+                      "order: this sort exchanges values that are not neighbours\"")
+        self.assertIn("an exchange here put right more than one pair in the wrong order: this "
+                      "sort exchanges values that are not neighbours.", self.notes["comb"])
+        self.assertIn("This sort is none of those the lab knows", self.notes["comb"])
+        # The exercise's code is the copy's pass.
+        with open(os.path.join(support.HERE, "copies", "comb.cpp"), encoding="utf-8") as code:
+            self.promised(" ".join(code.read().split()))
+
+    def test_the_copies_are_built_and_told_as_the_lab_tells_them(self):
+        self.promised("g++ -std=c++20 -O2 -Wall -Wextra -g -fsanitize=address,undefined -o "
+                      "~/sort-lab/tail ~/sort-lab/tail.cpp")
+        self.promised("A debug line of your own goes to `std::cerr`")
+        for name in ("early", "both", "from-back", "comb"):
+            self.promised(f"`cp main.cpp ~/sort-lab/{name}.cpp`")
+        # The line where the pass starts, as main.cpp now has it.
+        with open(os.path.join(support.HERE, "copies", "plain.cpp"), encoding="utf-8") as code:
+            first = code.readline().strip()
+        with open(os.path.join(os.path.dirname(support.HERE), "main.cpp"),
+                  encoding="utf-8") as program:
+            lines = [line.strip() for line in program]
+        self.assertEqual(lines.count(first), 1, first)
+        self.promised(f"its pass starts at line {lines.index(first) + 1}, `{first}`")
 
     def test_the_swaps_and_the_refusals(self):
         _, changed, _, _ = self.beside_the_plain_program("tail")
