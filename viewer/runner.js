@@ -14,8 +14,6 @@
 
     const { parseClock, yieldToPage, CLOCK_RULE, localOnly } = globalThis.Shared;
     const MAX_N = globalThis.RunParser.MAX_N;
-    const PASS_MARK = '\nEnd of Pass #';
-    const REPORT_END_MARK = '\nNumber of swaps = ';
     const REFERENCE_N = /^Reference Values for N = (-?\d+)\n/m;
     const QUEUE_SLICE_MS = 8;
 
@@ -78,87 +76,14 @@
         return new Worker(workerUrl);
     }
 
-    // Whether `bytes` hold `mark` from `at` on, to its end.
-    function markAt(bytes, at, mark) {
-        if (at + mark.length > bytes.length) {
-            return false;
-        }
-        for (let k = 0; k < mark.length; k++) {
-            if (bytes[at + k] !== mark[k]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Counts a mark that begins with a line end in bytes that come in
-    // pieces, each mark once, in the piece that holds its last byte. The
-    // bytes before this piece, one shorter than the mark, are kept for a mark
-    // cut between two pieces. On bytes, as the worker posts them: counted in
-    // the decoded text they cost 100 ms at N = 3000.
-    function markCounter(text) {
-        const mark = new TextEncoder().encode(text);
-        let tail = new Uint8Array(0);
-        let count = 0;
-        return {
-            add(piece) {
-                if (tail.length > 0) {
-                    const joined = new Uint8Array(tail.length + Math.min(piece.length, mark.length - 1));
-                    joined.set(tail);
-                    joined.set(piece.subarray(0, joined.length - tail.length), tail.length);
-                    for (let at = joined.indexOf(10); at >= 0 && at < tail.length; at = joined.indexOf(10, at + 1)) {
-                        if (at + mark.length > tail.length && markAt(joined, at, mark)) {
-                            count++;
-                        }
-                    }
-                }
-                for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) {
-                    if (markAt(piece, at, mark)) {
-                        count++;
-                    }
-                }
-                const keep = mark.length - 1;
-                if (piece.length >= keep) {
-                    tail = piece.slice(piece.length - keep);
-                } else {
-                    const longer = new Uint8Array(tail.length + piece.length);
-                    longer.set(tail);
-                    longer.set(piece, tail.length);
-                    tail = longer.slice(Math.max(0, longer.length - keep));
-                }
-            },
-            get count() {
-                return count;
-            },
-        };
-    }
-
-    // The passes and the reports finished in the bytes so far.
-    function createProgress() {
-        const passes = markCounter(PASS_MARK);
-        const reports = markCounter(REPORT_END_MARK);
-        return {
-            add(bytes) {
-                passes.add(bytes);
-                reports.add(bytes);
-            },
-            get passes() {
-                return passes.count;
-            },
-            get reports() {
-                return reports.count;
-            },
-        };
-    }
-
     function showProgress(run) {
         const passesInAll = run.n > 1 ? 3 * (run.n - 1) : 0;
         ui.progress.max = Math.max(1, passesInAll);
-        ui.progress.value = run.progress.passes;
-        ui.progressText.dataset.passes = String(run.progress.passes);
-        ui.progressText.dataset.reports = String(run.progress.reports);
-        ui.progressText.textContent = 'Running: ' + run.progress.reports + ' of 3 reports, ' +
-            run.progress.passes + (passesInAll ? ' of ' + passesInAll : '') + ' passes done';
+        ui.progress.value = run.passes;
+        ui.progressText.dataset.passes = String(run.passes);
+        ui.progressText.dataset.reports = String(run.reports);
+        ui.progressText.textContent = 'Running: ' + run.reports + ' of 3 reports, ' +
+            run.passes + (passesInAll ? ' of ' + passesInAll : '') + ' passes done';
     }
 
     // The viewer parses the run as a streamed file, its bytes as the worker
@@ -228,7 +153,6 @@
             openViewer(run);
             pushHead(run);
         } else {
-            run.progress.add(bytes);
             pushToViewer(run, bytes);
         }
         if (current === run) {
@@ -241,7 +165,6 @@
         const pieces = run.headBytes;
         run.headBytes = null;
         for (const piece of pieces) {
-            run.progress.add(piece);
             pushToViewer(run, piece);
         }
     }
@@ -302,6 +225,8 @@
 
     function handleMessage(run, data) {
         if (data.type === 'stdout') {
+            run.passes = data.passes;
+            run.reports = data.reports;
             onStdout(run, data.bytes);
         } else if (data.type === 'stderr') {
             onStderr(run, data.bytes);
@@ -377,7 +302,8 @@
             bytes: 0,
             stderr: '',
             decoder: new TextDecoder(),
-            progress: createProgress(),
+            passes: 0, // the passes and reports finished, as the worker counted them
+            reports: 0,
             queue: [],
             saveName: null,
         };
