@@ -736,7 +736,7 @@
             report.pairsWrong = Sorts.inversions(stageValues(report, 0));
             report.pairsLeft = report.pairsWrong;
             this.reports.push(report);
-            this.watch.startReport(report.title, stageValues(report, 0));
+            this.watch.startReport(report.title);
             this.phase = 'trace';
         }
 

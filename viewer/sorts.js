@@ -159,8 +159,7 @@
             this.seen = { equalMet: false, putRight: 0 };
         }
 
-        // `incoming` is the report's incoming list.
-        startReport(title, incoming) {
+        startReport(title) {
             this.title = title;
             this.reportIndex++;
             this.fits = this.candidates.slice();
