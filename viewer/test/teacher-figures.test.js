@@ -48,6 +48,9 @@ test('a student who names himself later keeps his place; the unnamed keep their 
     assert.deepEqual(F.students(results).map((row) => row.label), ['student 1', 'student 2']);
     results.push(report('a', 'Alan', 'exchange', 2, 2));
     assert.deepEqual(F.students(results).map((row) => row.label), ['Alan', 'student 2']);
+    // A name left empty later keeps the one given.
+    results.push(report('a', '', 'exchange', 1, 2));
+    assert.deepEqual(F.students(results).map((row) => row.label), ['Alan', 'student 2']);
 });
 
 test('the share right of each kind, over every result', () => {

@@ -1,0 +1,123 @@
+// The teacher's page in Chromium, served by bubblesort-class with --results:
+// the room's answers shown as they arrive, under the site's own policy, and
+// axe-core's WCAG 2 A and AA rules over it.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { viewerDir, launchChromium } = require('./support.js');
+
+const tool = path.resolve(viewerDir, '..', 'tools', 'bubblesort-class');
+// Only a guard against a hung page; the page asks again every 5 s.
+const wait = { timeout: 30000 };
+const RUN = { n: 8, clock: 1700000000, sort: 'plain', report: 'worst', steps: 'passes' };
+
+let server;
+let browser;
+let scratch;
+
+// bubblesort-class serving the viewer's folder, its announcement read.
+function startClass(answers) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(tool, ['--bind', '127.0.0.1', '--port', '0', '--site', viewerDir, '--results', answers],
+            { stdio: ['ignore', 'pipe', 'inherit'] });
+        let out = '';
+        child.on('error', reject);
+        child.on('exit', (status) => reject(new Error('bubblesort-class ended with ' + status + ': ' + out)));
+        child.stdout.on('data', (chunk) => {
+            out += chunk;
+            const view = /Your view of the room's answers: (http:\/\/127\.0\.0\.1:\d+\/teacher)\n/.exec(out);
+            if (view && out.includes('Ctrl-C stops the server.\n')) {
+                resolve({ child, view: view[1], port: Number(new URL(view[1]).port) });
+            }
+        });
+    });
+}
+
+// A result sent as the student's page sends it, from a loopback address of
+// its own.
+function send(result, from) {
+    const body = JSON.stringify(result);
+    return new Promise((resolve, reject) => {
+        const request = http.request({
+            host: '127.0.0.1', port: server.port, path: '/results', method: 'POST', localAddress: from,
+            headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
+        }, (response) => {
+            response.resume();
+            response.on('end', () => resolve(response.statusCode));
+        });
+        request.on('error', reject);
+        request.end(body);
+    });
+}
+
+function report(id, name, kind, right, asked, mistakes) {
+    return { type: 'report', id, name, ...RUN, scores: { [kind]: { right, asked } }, mistakes, moreMistakes: 0 };
+}
+
+function tableRows(page, id) {
+    return page.$$eval('#' + id + ' tbody tr', (rows) => rows.map((row) => [...row.children].map((c) => c.textContent)));
+}
+
+before(async () => {
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'teacher-test-'));
+    server = await startClass(path.join(scratch, 'answers.csv'));
+    browser = await launchChromium();
+});
+
+after(async () => {
+    if (browser) {
+        await browser.close();
+    }
+    if (server) {
+        server.child.removeAllListeners('exit');
+        server.child.kill();
+    }
+    fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test('the room\'s answers, shown as they come, with nothing but the server asked', async () => {
+    const miss = (stage, kind, answer) => ({ stage, kind, answer });
+    assert.equal(await send(report('a1', '', 'pass-swaps', 5, 7, [miss(3, 'pass-swaps', 2), miss(5, 'pass-swaps', 1)]), '127.0.0.2'), 204);
+    assert.equal(await send(report('b2', 'Ada', 'pass-swaps', 6, 7, [miss(3, 'pass-swaps', 2)]), '127.0.0.3'), 204);
+
+    const page = await browser.newPage();
+    const seen = { requests: [], errors: [], console: [] };
+    page.on('request', (request) => seen.requests.push(request.url()));
+    page.on('pageerror', (error) => seen.errors.push(error.message));
+    page.on('console', (message) => message.type() === 'error' && seen.console.push(message.text()));
+    try {
+        await page.goto(server.view);
+        await page.waitForFunction(() => document.querySelectorAll('#teacher-students tbody tr').length === 2, null, wait);
+        const students = await tableRows(page, 'teacher-students');
+        assert.deepEqual(students.map((row) => [row[0], row[2]]), [['student 1', '5 of 7'], ['Ada', '6 of 7']]);
+        assert.deepEqual((await tableRows(page, 'teacher-kinds'))[1], ['Exchanges of a pass', '79 % (11 of 14)']);
+        assert.deepEqual((await tableRows(page, 'teacher-missed'))[0],
+            ['N = 8, clock 1700000000, plain sort, worst report, pass steps', '3', 'Exchanges of a pass', '2', '2']);
+
+        // A new result reaches the page by its own asking.
+        assert.equal(await send(report('c3', 'Grace', 'pass-swaps', 7, 7, []), '127.0.0.4'), 204);
+        await page.waitForFunction(() => document.querySelectorAll('#teacher-students tbody tr').length === 3, null, wait);
+        assert.equal(await page.textContent('#teacher-status'), '3 students, 3 results so far.');
+
+        const origin = 'http://127.0.0.1:' + server.port + '/';
+        assert.deepEqual(seen.requests.filter((url) => !url.startsWith(origin)), []);
+        assert.ok(seen.requests.includes(origin + 'teacher/results.json'));
+        assert.deepEqual([seen.errors, seen.console], [[], []]);
+
+        await page.evaluate(require('axe-core').source);
+        const violations = await page.evaluate(async () => {
+            const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+            const { violations } = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags } });
+            return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+        });
+        assert.deepEqual(violations, []);
+    } finally {
+        await page.close();
+    }
+});
