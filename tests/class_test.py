@@ -529,6 +529,8 @@ class Limits(unittest.TestCase):
         try:
             listing = subprocess.run(["ss", "-Hltn", f"sport = :{server.port}"],
                                      capture_output=True, text=True, check=True).stdout
+        except FileNotFoundError:
+            self.fail("ss, which reads the queue's size, is missing: apt-get install iproute2")
         finally:
             server.kill()
         # For a listening socket, ss gives the queue's size as its Send-Q.
