@@ -11,7 +11,6 @@ Exits non-zero on a failure.
 
 import argparse
 import csv
-import datetime
 import io
 import itertools
 import json
@@ -387,7 +386,8 @@ class InThisProcess(unittest.TestCase):
         status, head, body = get(server.port, "/teacher/results.json")
         run = {"id": "b1f0c2d4-0001", "name": "Ada", "n": 8, "clock": 1700000000,
                "sort": "plain", "report": "worst", "steps": "passes"}
-        self.assertEqual((status, header(head, "Cache-Control"), json.loads(body)), (200, "no-store", {
+        self.assertEqual((status, header(head, "Cache-Control")), (200, "no-store"))
+        self.assertEqual(json.loads(body), {
             "results": [
                 {**run, "kind": "pass-swaps", "right": 5, "asked": 7,
                  "mistakes": [{"stage": 3, "answer": "4"}, {"stage": 6, "answer": "shown"}],
@@ -398,7 +398,7 @@ class InThisProcess(unittest.TestCase):
                  "sort": "", "report": "", "steps": "", "kind": "growth", "right": 5,
                  "asked": 6, "questions": [
                      {"report": q["report"], "count": q["count"], "choice": q["choice"],
-                      "verdict": q["verdict"]} for q in growth_result()["questions"]]}]}))
+                      "verdict": q["verdict"]} for q in growth_result()["questions"]]}]})
         # A restart reads the file again: the view is the same.
         server.close()
         self.servers.remove(server)
