@@ -379,6 +379,21 @@ class InThisProcess(unittest.TestCase):
         self.assertEqual(self.from_peer(server, b"GET /style.css HTTP/1.0\r\n\r\n",
                                         "192.168.1.7"), (200, SITE_FILES["style.css"]))
 
+    def test_the_teachers_view_only_by_this_machines_name(self):
+        # A page elsewhere, its name made to lead to 127.0.0.1, asks from the teacher's
+        # own browser: its Host header gives it away.
+        server = self.serve()
+        cases = (("127.0.0.1:8000", 200), ("localhost:8000", 200), ("LOCALHOST", 200),
+                 ("127.0.0.1", 200), ("[::1]:8000", 200), (None, 200),
+                 ("evil.example:8000", 403), ("192.168.1.20:8000", 403),
+                 ("127.0.0.1.evil.example", 403), ("localhost.evil.example:8000", 403))
+        for host, expected in cases:
+            for target in ("/teacher", "/teacher/results.json"):
+                with self.subTest(host=host, target=target):
+                    line = f"Host: {host}\r\n" if host is not None else ""
+                    request = f"GET {target} HTTP/1.0\r\n{line}\r\n".encode()
+                    self.assertEqual(self.from_peer(server, request, "127.0.0.1")[0], expected)
+
     def test_what_the_view_is_given(self):
         server = self.serve()
         for result in (report_result(), growth_result(name="=Ada")):
