@@ -439,8 +439,6 @@ private:
 // Starts /bin/sh -c `script` with the pause recorder preloaded.
 pid_t startShell(const std::string& script, const PausesFile& pauses) {
     std::vector<std::string> variables = pauses.environment();
-    // The recorder of a sanitized build carries the sanitizers' runtime, which cannot come first.
-    variables.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
     for (char** variable = environ; *variable != nullptr; ++variable) {
         variables.emplace_back(*variable);  // after the recorder's, which come first
     }
