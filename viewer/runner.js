@@ -34,6 +34,7 @@
 
     let compiled = null; // the module, compiled once for every run
     let workerUrl = null;
+    let idleWorker = null; // the worker of the run last ended, for the next
     let current = null; // the run under way, if any
     let lastRun = null; // the run last started, which Save offers once complete
     let saving = false;
@@ -124,8 +125,14 @@
         return run.viewer ? run.viewer.end(outcome) : null;
     }
 
-    function endWorker(run) {
-        if (run.worker) {
+    // A worker whose run has ended is kept for the next run: starting one
+    // took 14 ms of a run of N = 1000. One still running is ended.
+    function endWorker(run, exited) {
+        if (run.worker && exited) {
+            run.worker.onmessage = null;
+            run.worker.onerror = null;
+            idleWorker = run.worker;
+        } else if (run.worker) {
             run.worker.terminate();
         }
         if (current === run) {
@@ -175,7 +182,7 @@
     }
 
     function onExit(run, status) {
-        endWorker(run);
+        endWorker(run, true);
         if (!run.viewer) {
             // No reference block came: the parser says what it found instead.
             openViewer(run);
@@ -325,7 +332,8 @@
         if (current !== run) {
             return; // stopped or replaced meanwhile
         }
-        run.worker = startWorker();
+        run.worker = idleWorker || startWorker();
+        idleWorker = null;
         run.worker.onmessage = (event) => {
             if (current === run) {
                 run.queue.push(event.data);

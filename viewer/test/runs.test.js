@@ -12,6 +12,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
+const { parseRun } = require('../run-parser.js');
 
 const wasmDir = path.resolve(__dirname, '..', '..', 'wasm');
 const wait = { timeout: 60000 };
@@ -71,6 +72,18 @@ function nextWorkerEnds(page) {
             resolve();
         }));
     });
+}
+
+// Resolves once every worker the page has now has ended; a run's worker is
+// kept for the next run, so the one a run uses need not be new. The timeout
+// is a safety net.
+function workersEnd(page) {
+    const ended = Promise.all(page.workers().map((worker) => new Promise((resolve) => worker.once('close', resolve))));
+    let timer;
+    const late = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error('a worker did not end')), wait.timeout);
+    });
+    return Promise.race([ended, late]).finally(() => clearTimeout(timer));
 }
 
 async function counts(page) {
@@ -148,8 +161,9 @@ test('the same clock value gives the same random list, another gives another', a
     }
 });
 
-// The field's text and a line end are standard input, as `echo TEXT |` gives it.
-test('the N field is the program\'s standard input', async () => {
+// The field's text and a line end are standard input, as `echo TEXT |` gives it;
+// Save, which makes the run again, gives the same.
+test('the N field is the program\'s standard input, and Save gives that run', async () => {
     const { page } = await openPage(origins.http());
     try {
         for (const { text, n } of [{ text: ' 7', n: 7 }, { text: 'abc', n: 0 }, { text: '', n: 16 }, { text: '-3', n: -3 }]) {
@@ -158,6 +172,8 @@ test('the N field is the program\'s standard input', async () => {
             const worst = values((await showStage(page, 'worst', 0)).values);
             assert.deepEqual(worst, Array.from({ length: Math.max(n, 0) }, (_, k) => n - k), text);
             assert.equal(await page.$eval('#run-used', (e) => e.dataset.n), String(n), text);
+            const [download] = await Promise.all([page.waitForEvent('download', wait), page.click('#run-save')]);
+            assert.ok(fs.readFileSync(await download.path()).equals(nodeRun(text + '\n', clock)), text + ': the saved bytes are the program\'s');
         }
     } finally {
         await page.close();
@@ -237,7 +253,6 @@ test('Stop during N = 3000 ends the worker and says where, and the next run work
         assert.ok(await page.isVisible('#run-save'));
         await page.fill('#run-n', '3000');
         await page.fill('#run-clock', clock);
-        const workerEnds = nextWorkerEnds(page);
         const stopped = page.evaluate(() => new Promise((resolve) => {
             const progress = document.getElementById('run-progress-text');
             const observer = new MutationObserver(() => {
@@ -252,7 +267,7 @@ test('Stop during N = 3000 ends the worker and says where, and the next run work
         await page.click('#run-start');
         const atStop = await stopped;
         assert.equal(atStop.run, 'stopped', 'the run ends on the click itself');
-        await workerEnds;
+        await workersEnd(page);
         assert.ok(await page.isHidden('#run-save'), 'no Save for a stopped run, nor for the one before');
         assert.match(await page.textContent('#message'), / The run was stopped\. The run stops at line \d+/);
         // The report stopped in and its last complete pass, as its stages
@@ -463,6 +478,31 @@ test('a program that writes a little at a time: each piece shown as it comes, th
             // All the output written before the line on standard error was
             // shown before it.
             assert.equal(passes.atStderr, 21);
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+});
+
+// The run of N = 8 up to its third pass, a line no run has, and then a
+// program that never ends: the page must end it to finish.
+test('a line the page cannot read ends the program, and the page says what it found', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runs-test-'));
+    try {
+        const text = nodeRun('8\n', clock).toString('utf8');
+        const head = text.slice(0, text.indexOf('End of Pass #2')) + 'a line of no run\n';
+        siteWithStandInGlue(dir, [{ pause: 30, text: head }, { pause: 1e12, text: '' }]);
+        const { page, seen } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
+        try {
+            const workerEnds = nextWorkerEnds(page);
+            assert.deepEqual(await makeRun(page, '8', clock), { run: 'error', view: 'error' });
+            await workerEnds;
+            const message = await page.textContent('#message');
+            assert.ok(message.includes(parseRun(head).error.message), message);
+            assert.ok(await page.isHidden('#run-save'), 'no Save for a run the page could not read');
             assert.deepEqual(seen.errors, []);
         } finally {
             await page.close();
