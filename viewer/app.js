@@ -3,7 +3,7 @@
 (function () {
     'use strict';
 
-    const { RunParser, Sorts, Chart } = globalThis;
+    const { RunParser, Sorts, Chart, Replay, Questions, QuestionView } = globalThis;
     const { plural, yieldToPage } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
     // The notes on a run of no sort the page knows listed beside it; each
@@ -55,6 +55,11 @@
         comparesOption: document.querySelector('#steps option[value="compares"]'),
         stageText: $('stage-text'),
         listText: $('list-text'),
+        mode: $('mode'),
+        predict: $('predict'),
+        predictNote: $('predict-note'),
+        predictScore: $('predict-score'),
+        runLink: $('run-link'),
     };
 
     const state = {
@@ -70,6 +75,14 @@
         carry: 0,
         load: 0, // bumped by every new load, so a stale one stops
         stream: null, // the load being read
+        replay: null, // the compare stage shown, replayed (Replay.replayCompare)
+        clock: null, // the run's clock value, where the page made it
+        mode: 'watch', // or 'predict'
+        quiz: null, // predict mode's questions on the run shown (questions.js)
+        kept: null, // { run, quiz }: the score kept while predict mode is off
+        waiting: false, // Play stopped at a question, going on once it is answered
+        figuresShown: null, // which report's figures are drawn, and whether held
+        refused: false, // the run shown breaks a rule, and is shown up to it
     };
 
     function setState(name) {
@@ -98,6 +111,11 @@
     function beginLoad() {
         const token = ++state.load;
         pause();
+        endPredictions();
+        state.quiz = null;
+        state.kept = null;
+        state.clock = null;
+        closeQuestion();
         state.run = null;
         state.report = null;
         state.stream = null;
@@ -118,8 +136,12 @@
 
     // A streamed load: begin with a name, push text in pieces of any size,
     // end it. A run made in the page comes this way.
+    // A run made in the page names its clock value, which predict mode's
+    // results carry.
     function beginStream(name) {
         const token = beginLoad();
+        const clock = /\(clock value (\d+)\)$/.exec(name);
+        state.clock = clock ? Number(clock[1]) : null;
         state.stream = { token, name, parser: RunParser.createParser(), start: performance.now(), characters: 0 };
         return token;
     }
@@ -192,7 +214,7 @@
             const error = result.error;
             let text = name + ': ' + error.message;
             if (result.run) {
-                showRun(result.run, error.report, Infinity);
+                showRun(result.run, error.report, Infinity, true);
                 text += '. ' + (result.run.departure ? result.run.departure.message + '. ' : '') + 'Shown are the stages before line ' +
                     error.line + '.';
             }
@@ -225,10 +247,14 @@
         ui.chart.scrollIntoView({ block: 'nearest' });
     }
 
-    // Shows `run` at report `key` (the first when not given), `stage`.
-    function showRun(run, key, stage) {
+    // Shows `run` at report `key` (the first when not given), `stage`; a
+    // `refused` run asks nothing in predict mode.
+    function showRun(run, key, stage, refused) {
         state.run = run;
         state.scratch = new Int32Array(run.count);
+        state.figuresShown = null;
+        state.refused = Boolean(refused);
+        startQuiz();
         ui.report.textContent = '';
         for (const report of run.reports) {
             const option = document.createElement('option');
@@ -257,8 +283,13 @@
         return done === 1 ? 'pass 0' : 'passes 0 to ' + (done - 1);
     }
 
-    function chooseReport(key, stage) {
+    // `how` the report is reached, as predict mode counts it: 'open', or a
+    // mistake's button.
+    function chooseReport(key, stage, how = 'open') {
         const report = state.run.reports.find((r) => r.key === key) || state.run.reports[0];
+        if (state.report && state.report !== report) {
+            endPredictions();
+        }
         state.report = report;
         ui.report.value = report.key;
         // One scale for every stage of the report.
@@ -277,12 +308,50 @@
         }
         state.range = { low, high };
         ui.figuresTitle.textContent = report.title + ' N = ' + report.n;
+        ui.stage.max = String(lastStage());
+        // In predict mode another report opens at its incoming list, where
+        // its questions start, unless the same stage of it has been shown.
+        let k = Math.max(0, Math.min(lastStage(), Math.round(stage) || 0));
+        if (state.quiz && how === 'open' && !state.quiz.isShown(placeAt(k))) {
+            k = 0;
+        }
+        goTo(k, how);
+    }
+
+    // The report's totals and what the optimised sorts would make, drawn
+    // again only when the report, or whether predict mode holds them back,
+    // changes.
+    function showReportFigures() {
+        const report = state.report;
+        const held = state.quiz !== null && state.quiz.reportHeld(report.key);
+        const key = report.key + (held ? ' held' : '');
+        if (state.figuresShown === key) {
+            return;
+        }
+        state.figuresShown = key;
+        showReference(state.run);
         ui.totals.textContent = report.summary
             ? 'compares = ' + report.summary.compares + ', swaps = ' + report.summary.swaps
             : 'not in this run: it stops before the end of this report';
         showOptimised(report);
-        ui.stage.max = String(lastStage());
-        goTo(stage);
+        if (held) {
+            holdFigures();
+        }
+    }
+
+    // Until its questions are answered, nothing tells a report's totals.
+    function holdFigures() {
+        const words = 'held back until this report\'s questions are answered';
+        ui.totals.textContent = words;
+        ui.refCompares.textContent = '?';
+        ui.refSwaps.textContent = '?';
+        ui.sortRelation.textContent = '';
+        for (const name of ['plain', 'shrinking', 'earlyExit', 'both']) {
+            ui.optimised.dataset[name] = '';
+        }
+        const item = document.createElement('li');
+        item.textContent = words;
+        ui.optimisedList.replaceChildren(item);
     }
 
     // The pass stage of the report's last pass: the sorted list, if the
@@ -322,14 +391,24 @@
         let stage = state.stage;
         if (report && changed) {
             stage = kind === 'compares' ? compareStageOf(report, state.stage) : passStageOf(report, state.stage);
+            if (state.quiz && state.quiz.place) {
+                stage = state.quiz.placeAfterSwitch(state.quiz.place, kind).stage;
+            }
         }
+        applySteps(kind);
+        if (report) {
+            goTo(stage, 'switch');
+        }
+    }
+
+    function applySteps(kind) {
         state.steps = kind;
         ui.steps.value = kind;
         document.body.dataset.steps = kind;
         nameSpeeds();
-        if (report) {
+        markLink();
+        if (state.report) {
             ui.stage.max = String(lastStage());
-            goTo(stage);
         }
     }
 
@@ -340,46 +419,22 @@
         }
     }
 
-    function goTo(stage) {
+    // `how` the stage is reached, as predict mode counts it (see
+    // Questions.createQuiz's arrive): 'step', 'back', 'jump', 'open',
+    // 'switch' or 'mistake'.
+    function goTo(stage, how = 'jump') {
         const report = state.report;
         if (!report) {
             return;
         }
         state.stage = Math.max(0, Math.min(lastStage(), Math.round(stage) || 0));
-        render();
-    }
-
-    // Compare stage k (k ≥ 1) replayed from the list before its pass, as
-    // the run's sort makes it: the pass, the pair (its left place j), whether
-    // it was exchanged, the places settled and the counts after it.
-    function replayCompare(report, k) {
-        let s = 0;
-        while (report.compares[s + 1] < k) {
-            s++;
+        state.replay = state.steps === 'compares' && state.stage > 0
+            ? Replay.replayCompare(report, state.run.sort, state.stage, state.scratch) : null;
+        if (state.quiz) {
+            arriveHere(how);
         }
-        const sort = state.run.sort;
-        const kind = Sorts.about(sort).pass;
-        const count = report.count;
-        const list = state.scratch;
-        list.set(RunParser.stageValues(report, s));
-        const t = k - report.compares[s] - 1; // the compare's place in its pass
-        const j = Sorts.pairAt(sort, count, t);
-        // The pass's compares before this one, then this one.
-        const before = Sorts.replayPass(list, kind, t);
-        const left = list[j];
-        const right = list[j + 1];
-        const exchanged = Sorts.replayPass(list, kind, t + 1, t) === 1;
-        return {
-            pass: s,
-            t,
-            j,
-            left,
-            right,
-            exchanged,
-            inPass: report.compares[s + 1] - report.compares[s],
-            settled: Sorts.settledInPass(sort, count, s, j),
-            swaps: report.swaps[s] + before + (exchanged ? 1 : 0),
-        };
+        render();
+        endIfLast();
     }
 
     // A pass stage's name in #chart's data-stage: "incoming", the pass's
@@ -399,11 +454,13 @@
     }
 
     function render() {
+        const asked = askedHere();
         if (state.steps === 'compares' && state.stage > 0) {
-            renderCompare();
+            renderCompare(asked);
         } else {
-            renderPass();
+            renderPass(asked);
         }
+        showReportFigures();
         const k = state.stage;
         ui.stage.value = String(k);
         const atStart = k === 0;
@@ -417,20 +474,19 @@
     }
 
     // A pass stage, or stage 0 of compare steps, which is the incoming list.
-    function renderPass() {
+    // A pass `asked` about in predict mode is drawn as the list before it.
+    function renderPass(asked) {
         const report = state.report;
         const k = state.steps === 'passes' ? state.stage : 0;
+        if (asked) {
+            renderPassAsked(report, k);
+            return;
+        }
         const count = report.count;
         const values = RunParser.stageValues(report, k);
         const previous = k > 0 ? RunParser.stageValues(report, k - 1) : null;
         const info = RunParser.stageInfo(report, k);
-        let settled = null;
-        if (info.kind === 'sorted') {
-            settled = { from: 0, to: count };
-        } else if (info.kind === 'pass') {
-            settled = Sorts.settledAfterPass(state.run.sort, count, info.pass);
-        }
-        Chart.drawStage(ui.chart, values, previous, settled, state.range.low, state.range.high, null);
+        Chart.drawStage(ui.chart, values, previous, settledAt(report, k), state.range.low, state.range.high, null);
 
         const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
         ui.chart.dataset.values = values.join(',');
@@ -456,7 +512,7 @@
         }
         const notes = state.run.notes.filter((note) => note.report === report.key && note.stage === k).map((note) => note.message + '.');
         if (info.kind === 'pass') {
-            notes.push(earlyStopNote(report, info.pass));
+            notes.push(Replay.earlyStopNote(report, state.run.sort, info.pass));
         }
         ui.optimisedNote.textContent = notes.join(' ').trim();
 
@@ -466,12 +522,49 @@
         showLesson({ kind: info.kind, pass: info.pass, compares, swaps, count, exchanges: k > 0 ? swaps - report.swaps[k - 1] : 0 });
     }
 
-    function renderCompare() {
+    // The places pass stage k has settled, as Chart.drawStage takes them.
+    function settledAt(report, k) {
+        const info = RunParser.stageInfo(report, k);
+        if (info.kind === 'sorted') {
+            return { from: 0, to: report.count };
+        }
+        return info.kind === 'pass' ? Sorts.settledAfterPass(state.run.sort, report.count, info.pass) : null;
+    }
+
+    // Pass stage k asked about: the list before the pass, and nothing of
+    // what the pass does.
+    function renderPassAsked(report, k) {
+        const values = RunParser.stageValues(report, k - 1);
+        const info = RunParser.stageInfo(report, k);
+        Chart.drawStage(ui.chart, values, null, settledAt(report, k - 1), state.range.low, state.range.high, null);
+        ui.chart.dataset.values = values.join(',');
+        ui.chart.dataset.stage = stageName(info);
+        ui.chart.dataset.compare = '';
+        ui.chart.dataset.exchanged = '';
+        ui.chart.dataset.skipped = '';
+        ui.chart.setAttribute('aria-label', report.title + ' before pass ' + info.pass + ': ' + report.count + ' bars');
+        showAsked(report.compares[k - 1], values);
+        showLesson({ kind: 'pass', pass: info.pass, compares: report.compares[k - 1], swaps: 0, count: report.count, exchanges: 0, asked: true });
+    }
+
+    // What every stage asked about leaves blank: the words that would tell
+    // how it went, and the swaps.
+    function showAsked(compares, values) {
+        showCounts(compares, null);
+        ui.addedTitle.textContent = state.steps === 'passes' ? 'This pass added' : 'This compare';
+        ui.added.textContent = '';
+        ui.optimisedNote.textContent = '';
+        ui.stageName.textContent = '';
+        ui.stageText.textContent = '';
+        ui.listText.value = values.join(', ');
+    }
+
+    function renderCompare(asked) {
         const report = state.report;
         const k = state.stage;
         const count = report.count;
-        const step = replayCompare(report, k);
-        const values = state.scratch;
+        const step = state.replay;
+        const values = asked ? Replay.listBefore(step, state.scratch) : state.scratch;
         // The sort that stops at the settled tail compares only j < N-1-i,
         // where this run's passes compare them all.
         const sort = state.run.sort;
@@ -482,16 +575,22 @@
         Chart.drawStage(ui.chart, values, null, step.settled, state.range.low, state.range.high, { at: step.j, names });
 
         const places = 'a[' + step.j + '] and a[' + (step.j + 1) + ']';
+        const compared = 'compare ' + step.left + ' and ' + step.right + ' at ' + places;
         const greater = step.left > step.right ? ' > ' : ' >= ';
-        const what = 'compare ' + step.left + ' and ' + step.right + ' at ' + places + ': ' +
-            (step.exchanged ? step.left + greater + step.right + ', exchanged' : 'not greater: left as they are');
+        const what = compared + ': ' + (step.exchanged ? step.left + greater + step.right + ', exchanged' : 'not greater: left as they are');
         const words = 'pass ' + step.pass + ', compare ' + (step.t + 1) + ' of ' + step.inPass;
         ui.chart.dataset.values = values.join(',');
         ui.chart.dataset.stage = String(k);
         ui.chart.dataset.compare = String(step.j);
-        ui.chart.dataset.exchanged = String(step.exchanged);
+        ui.chart.dataset.exchanged = asked ? '' : String(step.exchanged);
         ui.chart.dataset.skipped = String(skipped);
-        ui.chart.setAttribute('aria-label', report.title + ' ' + words + ', ' + what);
+        ui.chart.setAttribute('aria-label', report.title + ' ' + words + ', ' + (asked ? compared : what));
+        const stage = { kind: 'compare', pass: step.pass, j: step.j, left: step.left, right: step.right, exchanged: step.exchanged, compares: k, swaps: step.swaps };
+        if (asked) {
+            showAsked(k, values);
+            showLesson({ ...stage, exchanged: false, swaps: 0, asked: true });
+            return;
+        }
 
         showCounts(k, step.swaps);
         ui.addedTitle.textContent = 'This compare';
@@ -500,7 +599,7 @@
         if (skipped) {
             notes.push('The sort that stops each pass before the settled tail skips this compare: ' + places + ' are already settled.');
         }
-        const quiet = earlyStopNote(report, step.pass);
+        const quiet = Replay.earlyStopNote(report, sort, step.pass);
         if (quiet) {
             notes.push(quiet);
         }
@@ -509,34 +608,21 @@
         ui.stageName.textContent = words;
         ui.stageText.textContent = report.title + ' ' + words + ': ' + what + '; compares = ' + k + ', swaps = ' + step.swaps;
         ui.listText.value = values.join(', ');
-        showLesson({ kind: 'compare', pass: step.pass, j: step.j, left: step.left, right: step.right, exchanged: step.exchanged, compares: k, swaps: step.swaps });
+        showLesson(stage);
     }
 
-    // The code beside the bars and the sound follow the stage shown.
+    // The code beside the bars and the sound follow the stage shown; a
+    // stage asked about sounds again once answered.
     function showLesson(stage) {
         globalThis.CodePanel.show(stage, state.run.sort);
-        globalThis.Sound.show(stage, state.range, state.report.key + ' ' + state.steps + ' ' + state.stage);
+        globalThis.Sound.show(stage, state.range, state.report.key + ' ' + state.steps + ' ' + state.stage + (stage.asked ? ' asked' : ''));
     }
 
+    // `swaps` null while the stage is asked about.
     function showCounts(compares, swaps) {
-        ui.counts.textContent = 'compares = ' + compares + ', swaps = ' + swaps;
+        ui.counts.textContent = 'compares = ' + compares + (swaps === null ? '' : ', swaps = ' + swaps);
         ui.counts.dataset.compares = String(compares);
-        ui.counts.dataset.swaps = String(swaps);
-    }
-
-    // Said at the first pass without exchange, where a sort that stops after
-    // such a pass ends: for a run whose lists are the plain pass's.
-    function earlyStopNote(report, pass) {
-        if (Sorts.about(state.run.sort).pass !== 'plain' || pass !== RunParser.firstQuietPass(report) || pass >= report.passes) {
-            return '';
-        }
-        const after = report.passes - 1 - pass;
-        const text = 'Pass ' + pass + ' makes no exchange: the sort that stops after a pass without exchange ends with it.';
-        if (after === 0) {
-            return text + ' It is the last pass anyway.';
-        }
-        return text + ' The plain sort still makes ' + plural(after, 'pass', 'passes') + ' and ' +
-            plural(after * (report.count - 1), 'compare') + ' after it.';
+        ui.counts.dataset.swaps = swaps === null ? '' : String(swaps);
     }
 
     // What the page knows of the run's sort: its name, where a run of no sort
@@ -665,9 +751,20 @@
         }
     }
 
+    // One stage on (a step, which may ask) or back. With a question open,
+    // a step only goes back to it.
     function step(by) {
         pause();
-        goTo(state.stage + by);
+        if (by > 0 && questionOpen()) {
+            QuestionView.focus();
+            return;
+        }
+        goTo(state.stage + by, by > 0 ? 'step' : 'back');
+    }
+
+    function jumpTo(stage) {
+        pause();
+        goTo(stage, stage > state.stage ? 'jump' : 'back');
     }
 
     // A whole pass on or back in compare steps: to the end of the pass the
@@ -680,15 +777,15 @@
             return;
         }
         if (state.steps === 'passes') {
-            goTo(state.stage + direction);
+            step(direction);
             return;
         }
         const s = passStageOf(report, state.stage);
         if (direction > 0) {
-            goTo(compareStageOf(report, Math.min(s + 1, lastPassStage(report))));
+            goTo(compareStageOf(report, Math.min(s + 1, lastPassStage(report))), 'jump');
         } else {
             const atEnd = compareStageOf(report, s) === state.stage;
-            goTo(compareStageOf(report, atEnd ? Math.max(s - 1, 0) : s));
+            goTo(compareStageOf(report, atEnd ? Math.max(s - 1, 0) : s), 'back');
         }
     }
 
@@ -697,8 +794,12 @@
         if (!report || lastStage() < 1) {
             return;
         }
+        if (questionOpen()) {
+            QuestionView.focus();
+            return;
+        }
         if (state.stage >= lastStage()) {
-            goTo(0);
+            goTo(0, 'back');
         }
         state.playing = true;
         state.lastTime = 0;
@@ -716,6 +817,7 @@
             state.frame = 0;
         }
         state.playing = false;
+        state.waiting = false;
         ui.play.textContent = 'Play';
         ui.play.setAttribute('aria-pressed', 'false');
         ui.stageText.setAttribute('aria-live', 'polite');
@@ -737,12 +839,31 @@
         const steps = Math.floor(state.carry);
         if (steps > 0) {
             state.carry -= steps;
-            goTo(state.stage + steps);
+            // In predict mode Play stops at the first stage that asks.
+            let target = Math.min(state.stage + steps, lastStage());
+            const asked = state.quiz ? state.quiz.nextAsked(placeAt(state.stage), target) : null;
+            target = asked === null ? target : asked;
+            goTo(target, 'step');
+            if (questionOpen()) {
+                state.waiting = true;
+                return;
+            }
         }
         if (state.stage >= lastStage()) {
             pause();
             return;
         }
+        state.frame = requestAnimationFrame(tick);
+    }
+
+    // Play goes on after the question it stopped at, a stage's time later.
+    function resumePlay() {
+        if (!state.playing || !state.waiting || questionOpen()) {
+            return;
+        }
+        state.waiting = false;
+        state.lastTime = performance.now();
+        state.carry = 0;
         state.frame = requestAnimationFrame(tick);
     }
 
@@ -756,6 +877,8 @@
 
     // Keys for the whole page when the focus is on nothing or on a button; a
     // text field, a select and the slider keep their keys for themselves.
+    // While a question is open, space does nothing, and Y and N answer an
+    // exchange wherever the focus is.
     function onKey(event) {
         if (!state.report || event.altKey || event.ctrlKey || event.metaKey) {
             return;
@@ -765,13 +888,25 @@
         if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || (target && target.isContentEditable)) {
             return;
         }
+        if (questionOpen() && event.key === ' ') {
+            event.preventDefault();
+            return;
+        }
+        const said = questionOpen() && state.quiz.question.kind === 'exchange' ? QuestionView.keyAnswer(event.key) : null;
+        if (said) {
+            if (!event.defaultPrevented) {
+                event.preventDefault();
+                answer(said);
+            }
+            return;
+        }
         const moves = {
             ArrowRight: () => step(1),
             ArrowLeft: () => step(-1),
             PageDown: () => jumpPass(1),
             PageUp: () => jumpPass(-1),
             Home: () => step(-state.stage),
-            End: () => step(lastStage()),
+            End: () => jumpTo(lastStage()),
             ' ': togglePlay,
         };
         const move = moves[event.key];
@@ -784,6 +919,205 @@
             return; // a held space would toggle on and off
         }
         move();
+    }
+
+    // ---- Predict mode: questions.js decides, question-view.js shows ----
+
+    function placeAt(stage) {
+        return { report: state.report.key, steps: state.steps, stage };
+    }
+
+    function questionOpen() {
+        return state.quiz !== null && state.quiz.question !== null;
+    }
+
+    // Whether the stage shown is the one a question asks about, which is
+    // then drawn as it was before.
+    function askedHere() {
+        const question = state.quiz && state.quiz.question;
+        return Boolean(question) && (question.kind === 'exchange' || question.kind === 'pass-swaps');
+    }
+
+    // The run as questions.js takes it: plain data of its printed lines, and
+    // the code of its sort as the panel shows it.
+    function quizInput(run) {
+        const code = run.sort === 'other' ? null : globalThis.CodePanel.codeOf(run.sort);
+        const line = (role) => code.lines.find((entry) => entry.role === role).line;
+        return {
+            reports: run.reports.map((report) => ({
+                key: report.key,
+                title: report.title,
+                count: report.count,
+                summary: report.summary,
+                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...RunParser.stageInfo(report, k),
+                    compares: report.compares[k], swaps: report.swaps[k] })),
+            })),
+            code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') } },
+            cut: Boolean(run.stop),
+        };
+    }
+
+    // A new run's questions and score, in predict mode; the same run's,
+    // kept, when predict mode comes back on.
+    function startQuiz() {
+        state.quiz = null;
+        closeQuestion();
+        if (state.mode !== 'predict' || !state.run) {
+            return;
+        }
+        if (state.refused) {
+            ui.predictNote.textContent = 'The page asks nothing about a run it refuses: its lines are not those of a sort.';
+            return;
+        }
+        if (!state.kept || state.kept.run !== state.run) {
+            state.kept = { run: state.run, quiz: Questions.createQuiz(quizInput(state.run)) };
+        }
+        state.quiz = state.kept.quiz;
+        ui.predictNote.textContent = state.quiz.note;
+        QuestionView.score(state.quiz.score, state.quiz.mistakes);
+    }
+
+    function closeQuestion() {
+        QuestionView.close();
+        QuestionView.feedback(null);
+    }
+
+    // Tells the quiz where the page now is; opens what it asks there.
+    function arriveHere(how) {
+        const question = state.quiz.arrive(placeAt(state.stage), how, state.replay || undefined);
+        QuestionView.feedback(null);
+        if (question) {
+            QuestionView.ask(question);
+        } else {
+            QuestionView.close();
+        }
+    }
+
+    function answer(value) {
+        if (!questionOpen()) {
+            return;
+        }
+        const outcome = state.quiz.answer(value);
+        if (outcome.problem) {
+            QuestionView.problem(outcome.problem);
+            return;
+        }
+        answered(outcome);
+    }
+
+    function showAnswer() {
+        if (questionOpen()) {
+            answered(state.quiz.show());
+        }
+    }
+
+    // The feedback, the score, and the stage drawn in full; then the next
+    // question, or Play going on.
+    function answered(outcome) {
+        QuestionView.close();
+        QuestionView.feedback(outcome.feedback);
+        QuestionView.score(state.quiz.score, state.quiz.mistakes);
+        render();
+        if (outcome.next) {
+            QuestionView.ask(outcome.next);
+            return;
+        }
+        if (!ui.next.disabled) {
+            ui.next.focus();
+        }
+        endIfLast();
+        resumePlay();
+    }
+
+    // A mistake's button: its stage, as answered, with its feedback.
+    function goToMistake(entry) {
+        pause();
+        if (!state.quiz) {
+            return;
+        }
+        if (entry.steps !== state.steps) {
+            applySteps(entry.steps);
+        }
+        chooseReport(entry.report, entry.stage, 'mistake');
+        QuestionView.feedback(entry.feedback);
+    }
+
+    function setMode(mode) {
+        pause();
+        if (mode === state.mode) {
+            return;
+        }
+        endPredictions();
+        state.mode = mode;
+        ui.mode.value = mode;
+        document.body.dataset.mode = mode;
+        ui.predict.hidden = mode !== 'predict';
+        ui.predictScore.hidden = mode !== 'predict';
+        markLink();
+        startQuiz();
+        if (state.report) {
+            state.figuresShown = null;
+            goTo(state.stage, 'open');
+        }
+    }
+
+    // A report's predictions end at its last stage, or when another report,
+    // another run or watch mode is chosen; when something was asked, the
+    // page's hook hears of it once for each step kind asked in:
+    //   globalThis.onPredictionsEnded({ n, clock, sort, report, steps,
+    //     scores, mistakes })
+    // n the run's N; clock its clock value, or null where the page did not
+    // make it; sort the key of #optimised's data-sort; report the #report
+    // value; steps 'passes' or 'compares'; scores { kind: { right, asked } }
+    // for the kinds asked; mistakes [{ stage, kind, answer }] in the order
+    // given, answer 'yes', 'no', the number said or 'shown'.
+    function endPredictions() {
+        if (!state.quiz || !state.report) {
+            return;
+        }
+        for (const taken of state.quiz.takePredictions(state.report.key)) {
+            const summary = { n: state.run.n, clock: state.clock, sort: state.run.sort, ...taken };
+            try {
+                globalThis.onPredictionsEnded?.(summary);
+            } catch (caught) {
+                console.error(caught);
+            }
+        }
+    }
+
+    function endIfLast() {
+        if (state.quiz && !questionOpen() && state.stage === lastStage()) {
+            endPredictions();
+        }
+    }
+
+    // "Link to this run" (runner.js) carries predict mode and the step kind
+    // while predict mode is on.
+    function markLink() {
+        const href = ui.runLink ? ui.runLink.getAttribute('href') : '';
+        if (!href) {
+            return;
+        }
+        const plain = href.replace(/&(mode|steps)=[^&]*/g, '');
+        const wanted = state.mode === 'predict' ? plain + '&mode=predict&steps=' + state.steps : plain;
+        if (wanted !== href) {
+            ui.runLink.setAttribute('href', wanted);
+        }
+    }
+
+    // ?mode=predict opens the page in predict mode, in pass steps unless
+    // ?steps=compares; a missing or unknown mode is watch.
+    function modeFromAddress() {
+        const params = new URLSearchParams(location.search);
+        const mode = params.get('mode') === 'predict' ? 'predict' : 'watch';
+        const steps = params.get('steps');
+        ui.mode.value = mode;
+        if (steps === 'passes' || steps === 'compares') {
+            ui.steps.value = steps;
+        } else if (mode === 'predict') {
+            ui.steps.value = 'passes';
+        }
+        return mode;
     }
 
     // Chromium clicks a button on space unless the press is taken; other
@@ -849,22 +1183,22 @@
 
     ui.report.addEventListener('change', () => {
         pause();
-        chooseReport(ui.report.value, state.stage);
+        chooseReport(ui.report.value, state.stage, 'open');
     });
+    ui.mode.addEventListener('change', () => setMode(ui.mode.value === 'predict' ? 'predict' : 'watch'));
     ui.steps.addEventListener('change', () => {
         pause();
         setSteps(ui.steps.value === 'compares' ? 'compares' : 'passes');
     });
     ui.stage.addEventListener('input', () => {
-        pause();
-        goTo(Number(ui.stage.value));
+        jumpTo(Number(ui.stage.value));
     });
     ui.first.addEventListener('click', () => step(-state.stage));
     ui.prevPass.addEventListener('click', () => jumpPass(-1));
     ui.prev.addEventListener('click', () => step(-1));
     ui.next.addEventListener('click', () => step(1));
     ui.nextPass.addEventListener('click', () => jumpPass(1));
-    ui.last.addEventListener('click', () => step(state.report ? lastStage() : 0));
+    ui.last.addEventListener('click', () => state.report && jumpTo(lastStage()));
     ui.play.addEventListener('click', togglePlay);
     document.addEventListener('keydown', onKey);
     document.addEventListener('keyup', onKeyUp);
@@ -877,7 +1211,13 @@
         }).observe(ui.chart);
     }
 
+    QuestionView.init({ answer, show: showAnswer, mistake: goToMistake });
+    if (ui.runLink && typeof MutationObserver === 'function') {
+        new MutationObserver(markLink).observe(ui.runLink, { attributeFilter: ['href'] });
+    }
+    const startMode = modeFromAddress();
     setSteps(ui.steps.value === 'compares' ? 'compares' : 'passes');
+    setMode(startMode);
     globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream };
     setState('idle');
 })();

@@ -23,10 +23,15 @@
     // or 'compare'; `pass` the pass (i); `compares` and `swaps` the counts
     // after the stage; for a compare, `j`, the left place of the pair, the
     // values compared, `left` and `right` (before any exchange), and whether
-    // they were `exchanged`.
+    // they were `exchanged`. A stage `asked` about in predict mode is one
+    // whose outcome is not yet told: its lines up to the if, its counts
+    // before it, no swapCount and no words.
 
     // The roles (pass-code.js) of the lines the stage runs.
     function runningRoles(stage) {
+        if (stage.asked) {
+            return stage.kind === 'compare' ? ['compare', 'test'] : stage.kind === 'pass' ? ['outer'] : [];
+        }
         if (stage.kind === 'compare') {
             return stage.exchanged ? ['compare', 'test', 'swapCount', 'swap'] : ['compare', 'test'];
         }
@@ -45,13 +50,16 @@
             compare ? String(stage.left) : '',
             compare ? String(stage.right) : '',
             String(stage.compares),
-            String(stage.swaps),
+            stage.asked ? '' : String(stage.swaps),
         ];
         return names.map((name, k) => ({ name, value: values[k] }));
     }
 
     // What the stage's lines do, in words, with their numbers.
     function runningWords(stage, sort) {
+        if (stage.asked) {
+            return '';
+        }
         const code = codeOf(sort);
         const at = (role) => code.lines.find((entry) => entry.role === role).line;
         if (stage.kind === 'compare') {

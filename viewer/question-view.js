@@ -17,8 +17,12 @@
 
     // `given`: { answer(value), show(), mistake(entry) }, each called with
     // what the student chose; value is 'yes', 'no' or the text typed.
+    // Called again, it only replaces the callbacks.
     function init(given) {
         callbacks = given;
+        if (ui) {
+            return;
+        }
         ui = {
             question: $('question'),
             text: $('question-text'),

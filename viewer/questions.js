@@ -151,6 +151,9 @@
         const code = run.code || null;
         const score = { right: 0, asked: 0, kinds: Object.fromEntries(KINDS.map((kind) => [kind, { right: 0, asked: 0 }])) };
         const mistakes = [];
+        // What each report was asked since its predictions last ended, by
+        // step kind: the page hands it on when they end (takePredictions).
+        const tallies = new Map();
         let place = null;
         let open = null; // { question, answer, reason, record }
 
@@ -327,15 +330,20 @@
                 answer,
                 text: feedbackText(kind, result, reason, said),
             };
+            const tally = tallyOf(question.place);
             score.asked++;
             score.kinds[kind].asked++;
+            tally.kinds[kind].asked++;
+            const given = result === 'shown' ? 'shown' : said;
             if (result === 'right') {
                 score.right++;
                 score.kinds[kind].right++;
+                tally.kinds[kind].right++;
             } else {
                 const steps = question.place.steps === 'passes' ? 'pass steps' : 'compare steps';
-                mistakes.push({ ...question.place, kind, result, question: question.text, feedback,
+                mistakes.push({ ...question.place, kind, result, answer: given, question: question.text, feedback,
                     label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
+                tally.mistakes.push({ stage: question.place.stage, kind, answer: given });
             }
             const at = open.report;
             if (at) {
@@ -345,6 +353,39 @@
             }
             open = at ? nextReportQuestion(at) : null;
             return { feedback, next: open ? open.question : null };
+        }
+
+        function tallyOf(where) {
+            const key = where.report + ' ' + where.steps;
+            if (!tallies.has(key)) {
+                tallies.set(key, { report: where.report, steps: where.steps,
+                    kinds: Object.fromEntries(KINDS.map((kind) => [kind, { right: 0, asked: 0 }])), mistakes: [] });
+            }
+            return tallies.get(key);
+        }
+
+        // A report's predictions since they last ended, one for each step
+        // kind that asked something: { report, steps, scores (the kinds
+        // asked, each { right, asked }), mistakes ({ stage, kind, answer },
+        // answer 'yes', 'no', the number said or 'shown'), in the order
+        // given }; they end here, and what follows starts afresh.
+        function takePredictions(key) {
+            const taken = [];
+            for (const steps of ['passes', 'compares']) {
+                const tally = tallies.get(key + ' ' + steps);
+                tallies.delete(key + ' ' + steps);
+                if (!tally) {
+                    continue;
+                }
+                const scores = {};
+                for (const kind of KINDS) {
+                    if (tally.kinds[kind].asked > 0) {
+                        scores[kind] = { ...tally.kinds[kind] };
+                    }
+                }
+                taken.push({ report: key, steps, scores, mistakes: tally.mistakes });
+            }
+            return taken;
         }
 
         // The open question answered: 'yes' or 'no' for an exchange, the
@@ -454,6 +495,7 @@
             nextAsked,
             placeAfterSwitch,
             reportHeld,
+            takePredictions,
         };
     }
 

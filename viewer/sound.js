@@ -26,8 +26,12 @@
     // `room` seconds, the time the stage is shown while the run plays.
     // `range` the values' { low, high } over the report. A pass's pitch
     // follows the exchanges it made, out of the N-1 a pass can make, so quiet
-    // passes sound low.
+    // passes sound low. A stage `asked` about in predict mode sounds
+    // nothing of its outcome: a compare only its first tone, a pass none.
     function tones(stage, range, room = Infinity) {
+        if (stage.asked) {
+            return stage.kind === 'compare' ? tones({ ...stage, asked: false, exchanged: false }, range, room) : [];
+        }
         const count = stage.kind === 'compare' && stage.exchanged ? 2 : 1;
         const length = Math.max(SHORTEST, Math.min(TONE, room / count));
         const tone = (from, to, start) => ({ from, to, start, length });

@@ -417,7 +417,10 @@ function copyPage(from, dir) {
 // error, then ends with `status`.
 function siteWithStandIn(from, dir, { text, error, status = 0 }) {
     copyPage(from, dir);
-    const post = (type, bytes) => '    self.postMessage({ type: "' + type + '", bytes: new TextEncoder().encode(' + JSON.stringify(bytes) + ') });\n';
+    // The passes and reports finished, as the program's worker counts them with each piece.
+    const progress = { passes: text.split('\nEnd of Pass #').length - 1, reports: text.split('\nNumber of swaps = ').length - 1 };
+    const post = (type, bytes) => '    self.postMessage({ type: "' + type + '", bytes: new TextEncoder().encode(' + JSON.stringify(bytes) + '), passes: ' +
+        progress.passes + ', reports: ' + progress.reports + ' });\n';
     const workerSource = 'self.onmessage = () => {\n' + post('stdout', text) + (error ? post('stderr', error) : '') +
         '    self.postMessage({ type: "exit", status: ' + status + ' });\n};\n';
     // The smallest module there is: its header alone.
