@@ -19,6 +19,7 @@
 //                      compares, swaps, length, head }: the counts as their
 //                      digits, the line's length and its first 61 characters
 //                      for a message;
+//   longestLine()      the longest line it takes, in characters;
 //   done               true once more bytes cannot change the outcome.
 //
 // A classic script (shared.js says why): the page gets the global LineReader,
@@ -211,18 +212,16 @@
         return isDigit(c) || c === MINUS || c === TRACE_START[0];
     }
 
-    // `options.ignoreBOM` keeps a byte order mark at the start as text, as
-    // text given as a string has it; by default it goes, as decoding a file
-    // drops it.
-    function createLineReader(sink, options = {}) {
-        const decoder = new TextDecoder('utf-8', { ignoreBOM: Boolean(options.ignoreBOM) });
+    // A byte order mark at the start goes, as decoding a file drops it.
+    function createLineReader(sink) {
+        const decoder = new TextDecoder('utf-8');
         let lineStart = true; // the next byte begins a line
         let mode = 'text'; // of the line under way: 'text', or 'list' while its bytes gather
         let held = new Uint8Array(1 << 16); // a list line's bytes from earlier pieces
         let heldSize = 0;
         // Past this length a line under way goes on as text, which says why
         // it is too long; the parser's limit in characters is below it.
-        const holdLimit = () => (sink.longestLine ? sink.longestLine() : Infinity) + 2;
+        const holdLimit = () => sink.longestLine() + 2;
 
         function hold(bytes, from, to) {
             const size = heldSize + (to - from);

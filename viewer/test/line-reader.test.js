@@ -181,6 +181,9 @@ function recordingSink(lines) {
         listLine(read) {
             got.push({ read, values: Array.from(target.values) });
         },
+        longestLine() {
+            return 200;
+        },
         rest() {
             return text;
         },
