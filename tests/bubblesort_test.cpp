@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model.h"
@@ -423,11 +425,11 @@ public:
         ::unlink(path_);
     }
 
-    std::vector<std::string> environment() const {
+    [[nodiscard]] std::vector<std::string> environment() const {
         return {std::string("LD_PRELOAD=") + BUBBLESORT_PAUSE_RECORDER,
                 std::string("BUBBLESORT_PAUSES=") + path_};
     }
-    std::string text() const {
+    [[nodiscard]] std::string text() const {
         std::ifstream recorded(path_);
         return {std::istreambuf_iterator<char>(recorded), std::istreambuf_iterator<char>()};
     }
@@ -442,11 +444,9 @@ pid_t startShell(const std::string& script, const PausesFile& pauses) {
     for (char** variable = environ; *variable != nullptr; ++variable) {
         variables.emplace_back(*variable);  // after the recorder's, which come first
     }
-    std::vector<char*> environment;
-    for (std::string& variable : variables) {
-        environment.push_back(variable.data());
-    }
-    environment.push_back(nullptr);
+    std::vector<char*> environment(variables.size() + 1, nullptr);
+    std::transform(variables.begin(), variables.end(), environment.begin(),
+                   [](std::string& variable) { return variable.data(); });
     std::string shell = "/bin/sh";
     std::string option = "-c";
     std::string text = script;
@@ -474,7 +474,10 @@ TEST(PauseRecorder, RecordsEveryNapInNanoseconds) {
 long systemCallOf(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
     long number = -1;
-    return file >> number ? number : -1;
+    if (!(file >> number)) {
+        return -1;
+    }
+    return number;
 }
 
 // A recorder that only records, and lets the program go on at once, would hide a nap of any
@@ -486,7 +489,7 @@ TEST(PauseRecorder, SleepsAsAsked) {
     while (!asleep && ::waitpid(pid, nullptr, WNOHANG) == 0) {
         const long call = systemCallOf(pid);
         asleep = !pauses.text().empty() && (call == SYS_nanosleep || call == SYS_clock_nanosleep);
-        ::usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (asleep) {
         ::kill(pid, SIGKILL);
