@@ -109,6 +109,11 @@ class FaultyProgram(unittest.TestCase):
         ("no-trace", 16, "the \"Best Case:\" report has no trace line: a sort of N = 16 values "
                          "makes at least one pass, and the program prints a line at the end of "
                          "each", "pass-unprinted"),
+        # No pass to judge: the report as a whole, whose lists differ in all 8 places.
+        ("uncounted", 8, "the \"Random Case:\" report has \"Number of swaps = 0\", but its "
+                         "sorted list differs from its incoming list in 8 places: an exchange "
+                         "changes at most two places, so exchanges were made but not counted",
+         "swaps-uncounted"),
         ("long-number", 4, "line 37 holds a number of 5000 digits, longer than any the program "
                            "prints", None),
         ("elements", 8, "the \"worst Case:\" report says N = 9", None),
