@@ -287,6 +287,38 @@ test('Stop during N = 3000 ends the worker and says where, and the next run work
     }
 });
 
+// The example opened while a run of N = 3000 streams in: the viewer is the
+// example's, and the program, whose output has nowhere to go, ends there.
+test('another load during a run ends the program, and the run is not shown', async () => {
+    const { page } = await openPage(origins.http());
+    try {
+        await page.fill('#run-n', '3000');
+        await page.fill('#run-clock', clock);
+        const opened = page.evaluate(() => new Promise((resolve) => {
+            const progress = document.getElementById('run-progress-text');
+            const observer = new MutationObserver(() => {
+                if (Number(progress.dataset.passes) > 100) {
+                    observer.disconnect();
+                    document.getElementById('example').click();
+                    resolve();
+                }
+            });
+            observer.observe(progress, { attributes: true });
+        }));
+        await page.click('#run-start');
+        await opened;
+        assert.deepEqual(await runEnded(page), { run: 'stopped', view: 'ready' });
+        await workersEnd(page);
+        assert.equal(await page.textContent('#run-message'), 'The run ended after another load had begun; it is not shown.');
+        const passes = Number(await page.$eval('#run-progress-text', (e) => e.dataset.passes));
+        assert.ok(passes < 3 * 2999, passes + ' passes read: the program ran on to its end');
+        assert.ok(await page.isHidden('#run-save'));
+        assert.match(await page.textContent('#message'), /N = 12/);
+    } finally {
+        await page.close();
+    }
+});
+
 // The ids of the elements of a kind that are in view: tags 'progress' or
 // 'button' (those that say Stop).
 function visible(tag) {
