@@ -365,6 +365,7 @@
     }
 
     function renderVerdicts(rows) {
+        const verdicts = [];
         for (const count of Figures.COUNTS) {
             const box = ui.questions.querySelector('[data-verdict="' + count.key + '"]');
             const choice = answers[count.key];
@@ -372,11 +373,27 @@
             if (found) {
                 box.dataset.correct = String(found.correct);
                 box.textContent = found.text;
+                verdicts.push({ report: count.report, count: count.kind, choice, verdict: found.correct ? 'right' : 'wrong' });
             } else {
                 delete box.dataset.correct;
                 box.textContent = choice ? 'The runs so far cannot tell: the figures need runs at two N of ' +
                     Figures.FIT_FROM + ' or more (' + MAX_NAME + ' ' + 2 * Figures.FIT_FROM + ' or more).' : '';
             }
+        }
+        tellAnswered(verdicts);
+    }
+
+    // The page's hook hears once of a series whose every run has ended and
+    // whose six questions all have a verdict (class-view.js sends it on).
+    function tellAnswered(verdicts) {
+        if (!series || series.told || series.rows.length !== series.sizes.length || verdicts.length !== Figures.COUNTS.length) {
+            return;
+        }
+        series.told = true;
+        try {
+            globalThis.onGrowthAnswered?.({ largest: series.largest, clock: series.clock, questions: verdicts });
+        } catch (caught) {
+            console.error(caught);
         }
     }
 
