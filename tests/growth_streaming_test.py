@@ -79,7 +79,8 @@ class Streaming(unittest.TestCase):
                                "--program", support.PROGRAM], capture_output=True, text=True,
                               check=True, timeout=HANG_GUARD)
         status, peak_kib = map(int, done.stdout.split())
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 0, "expected the lab to measure every N up to 4096, but it "
+                         f"ended with status {status}:\n{done.stderr[-3000:]}")
         self.assertLess(peak_kib, 100 * 1024)
 
 
