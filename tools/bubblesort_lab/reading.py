@@ -201,7 +201,10 @@ class Reports:
         raise RunFailed(self.n, reason, refusal)
 
     def _foreign(self, line, why="is not a line the program prints"):
-        shown = line[:60].decode(errors="replace") + ("..." if len(line) > 60 else "")
+        # What a terminal would act on is shown as "?".
+        shown = "".join(char if char.isprintable() else "?"
+                        for char in line[:60].decode(errors="replace"))
+        shown += "..." if len(line) > 60 else ""
         self._fail(f"line {self.line_number}, \"{shown}\", {why}: {DEBUG_ADVICE}",
                    "foreign-line")
 
