@@ -877,8 +877,8 @@
 
     // Keys for the whole page when the focus is on nothing or on a button; a
     // text field, a select and the slider keep their keys for themselves.
-    // While a question is open, space does nothing, and Y and N answer an
-    // exchange wherever the focus is.
+    // While a question is open, space only goes back to it, and Y and N
+    // answer an exchange wherever the focus is.
     function onKey(event) {
         if (!state.report || event.altKey || event.ctrlKey || event.metaKey) {
             return;
@@ -890,6 +890,7 @@
         }
         if (questionOpen() && event.key === ' ') {
             event.preventDefault();
+            QuestionView.focus();
             return;
         }
         const said = questionOpen() && state.quiz.question.kind === 'exchange' ? QuestionView.keyAnswer(event.key) : null;
@@ -988,9 +989,17 @@
         QuestionView.feedback(null);
         if (question) {
             QuestionView.ask(question);
+            keepInView();
         } else {
             QuestionView.close();
         }
+    }
+
+    // The question over the bars, the pair's names under them and the
+    // code's marked line beside them, in view together.
+    function keepInView() {
+        // The line under the pair's names: with it, all of them.
+        $('chart-said').scrollIntoView({ block: 'nearest' });
     }
 
     function answer(value) {

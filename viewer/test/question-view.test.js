@@ -1,8 +1,8 @@
 // Predict mode's view in Chromium, on the replay page: the question, its
 // answers from the mouse and the keyboard, the feedback, the score and the
 // mistakes, as question-view.js draws what questions.js decides for the
-// page's example run. The page does not open predict mode itself yet: the
-// test shows the view's boxes and calls it.
+// page's example run, in watch mode: the test shows the view's boxes and
+// calls it itself (predict.test.js drives predict mode through the page).
 'use strict';
 
 const { test } = require('node:test');

@@ -1,0 +1,605 @@
+// Predict mode in Chromium: runs of the program and of the learner's copies,
+// every question answered right, wrong and with Show me, by a student whose
+// answers come from the tests' own model of each sort (support.modelSort)
+// or, for a sort the page does not know, from the printed lines read with
+// string splits. Before each answer nothing on the page tells it; after it,
+// the feedback, the score, the mistakes and their buttons; the keys, the
+// link, the shown rule, the hook that hears a report's predictions end,
+// axe-core's rules and the layout on a class's laptop.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const support = require('./support.js');
+const PassCode = require('../pass-code.js');
+
+// Fails the whole file at once, with the reason, when one is missing.
+support.programPath();
+support.copiesDir();
+support.fixedClockLibrary();
+support.findChromium();
+
+const wait = { timeout: 15000 };
+const run8 = support.dataRun('run-8.txt');
+const run16 = support.dataRun('run-16.txt');
+const REPORTS = [
+    { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
+    { key: 'random', title: 'Random Case:', phrase: 'random-case' },
+    { key: 'best', title: 'Best Case:', phrase: 'best-case' },
+];
+
+// Every predict page records what the hook hears.
+function recordPredictions() {
+    globalThis.heardPredictions = [];
+    globalThis.onPredictionsEnded = (summary) => globalThis.heardPredictions.push(summary);
+}
+
+const session = support.browserSession(support.viewerDir, { viewport: { width: 1366, height: 768 }, idle: true, initScript: recordPredictions });
+
+// The code panel's own line numbers of a sort's if, ++swapCount and exchange.
+function linesOf(sort) {
+    const code = PassCode[sort] || PassCode.plain;
+    const lineOf = (role) => code.lines.find((entry) => entry.role === role).line;
+    return { test: lineOf('test'), swapCount: lineOf('swapCount'), swap: lineOf('swap') };
+}
+
+// ---- What the student expects, worked out apart from the page ----
+
+// A report's whole printed lines: the incoming list, each trace line's list
+// and counts, the summary's totals (null where there is none).
+function printed(text, title) {
+    const all = text.split('\n');
+    if (!text.endsWith('\n')) {
+        all.pop(); // a line cut short
+    }
+    const start = all.indexOf(title);
+    const ends = REPORTS.map((r) => all.indexOf(r.title, start + 1)).filter((at) => at > start);
+    const lines = all.slice(start, ends.length ? Math.min(...ends) : all.length);
+    const listOf = (line) => line.split(', ').filter((v) => v !== '').map(Number);
+    const passes = lines.filter((line) => line.startsWith('End of Pass #')).map((line) => {
+        const [list, counts] = line.slice(line.indexOf(': ') + 2).split('compares =');
+        const [compares, swaps] = counts.split(', swaps = ').map(Number);
+        return { values: listOf(list), compares, swaps };
+    });
+    const total = (name) => {
+        const line = lines.find((l) => l.startsWith('Number of ' + name + ' = '));
+        return line === undefined ? null : Number(line.split(' = ')[1]);
+    };
+    return { incoming: listOf(lines[3]), passes, compares: total('compares'), swaps: total('swaps') };
+}
+
+function exchangeText(sort, compare) {
+    const back = sort.startsWith('from-back');
+    const [left, right] = back ? ['a[j - 1]', 'a[j]'] : ['a[j]', 'a[j + 1]'];
+    const lines = linesOf(sort);
+    return {
+        text: 'Will lines ' + lines.test + '–' + lines.swap + ' exchange ' + left + ' and ' + right + '?',
+        detail: 'j = ' + (compare.j + (back ? 1 : 0)) + ', ' + left + ' = ' + compare.left + ', ' + right + ' = ' + compare.right,
+    };
+}
+
+const TEST = { plain: '>', shrinking: '>', 'from-back': '>' };
+
+function exchangeReason(sort, c) {
+    const lines = linesOf(sort);
+    return c.exchanged
+        ? 'a[' + c.j + '] = ' + c.left + ' ' + TEST[sort] + ' a[' + (c.j + 1) + '] = ' + c.right + ', so lines ' + lines.swapCount + ' and ' +
+            lines.swap + ' count the exchange and make it.'
+        : c.left + ' ' + TEST[sort] + ' ' + c.right + ' is false, so the if\'s body is skipped.';
+}
+
+const plural = (count, word) => count + ' ' + word + (count === 1 ? '' : 's');
+
+// The questions of one report in `steps`, in the order a student stepping
+// on meets them, each with its answer, what the page shows before it and
+// after it, and the feedback's reason.
+function expectedQuestions(runCase, text, report, steps) {
+    const lines = printed(text, report.title);
+    const n = lines.incoming.length;
+    if (n < 2) {
+        return [];
+    }
+    // A known sort's answers from the model, checked against what was printed.
+    const model = runCase.sort === 'other' ? null : support.modelSort(lines.incoming, runCase.sort);
+    const passes = model ? model.passes.slice(0, lines.passes.length) : lines.passes;
+    if (model) {
+        assert.deepEqual(passes, lines.passes, report.title + ': the model prints what the run printed');
+    }
+    const asked = [];
+    if (lines.compares !== null) {
+        const totals = model ? model : lines;
+        for (const [kind, answer, word, name] of [['report-compares', totals.compares, 'compares', 'compares'],
+            ['report-swaps', totals.swaps, 'exchanges', 'swaps']]) {
+            asked.push({ stage: 0, kind, answer, text: 'How many ' + word + ' will this report make in all?',
+                reason: 'The ' + report.phrase + ' report made ' + plural(answer, word.slice(0, -1)) + ' in all: its summary says "Number of ' +
+                    name + ' = ' + answer + '".' });
+        }
+    }
+    if (steps === 'passes') {
+        passes.forEach((pass, s) => {
+            const before = s === 0 ? 0 : passes[s - 1].swaps;
+            const made = pass.swaps - before;
+            asked.push({ stage: s + 1, kind: 'pass-swaps', answer: made, pass: s, text: 'How many exchanges will pass #' + s + ' make?',
+                detail: 'swapCount = ' + before + ' before it.', chartStage: String(s),
+                before: s === 0 ? lines.incoming : passes[s - 1].values, after: pass.values,
+                reason: 'Pass #' + s + ' made ' + plural(made, 'exchange') + ': swapCount went from ' + before + ' to ' + pass.swaps + '.' });
+        });
+        return asked;
+    }
+    model.steps.filter((step) => step.pass < passes.length).forEach((step, k) => {
+        const before = k === 0 ? lines.incoming : model.steps[k - 1].values;
+        const compare = { j: step.j, left: before[step.j], right: before[step.j + 1], exchanged: step.exchanged };
+        asked.push({ stage: k + 1, kind: 'exchange', answer: step.exchanged ? 'yes' : 'no', ...exchangeText(runCase.sort, compare), compare,
+            chartStage: String(k + 1), before, after: step.values, reason: exchangeReason(runCase.sort, compare) });
+    });
+    return asked;
+}
+
+// ---- The page ----
+
+async function openPredict(query, name, text) {
+    const { page, seen } = await session.openPage(session.origins.http() + query);
+    await page.setInputFiles('#file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
+    return { page, seen };
+}
+
+// Everything that could tell an outcome, and the question and its feedback.
+function pageState(page) {
+    return page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const question = $('question');
+        const feedback = $('question-feedback');
+        const chart = $('chart').dataset;
+        return {
+            question: question.hidden ? null : { kind: question.dataset.kind, live: question.getAttribute('aria-live'),
+                text: $('question-text').textContent, detail: $('question-detail').textContent },
+            emptyKind: question.dataset.kind,
+            focus: document.activeElement.dataset.answer || document.activeElement.id,
+            feedback: feedback.hidden ? null : { correct: feedback.dataset.correct, shown: feedback.dataset.shown || null, text: feedback.textContent },
+            chart: { stage: chart.stage, values: chart.values, exchanged: chart.exchanged, label: $('chart').getAttribute('aria-label') },
+            hidden: {
+                added: $('added').textContent,
+                stageName: $('stage-name').textContent,
+                stageText: $('stage-text').textContent,
+                listText: $('list-text').value,
+                swaps: $('counts').dataset.swaps,
+                countsText: $('counts').textContent,
+                optimisedNote: $('optimised-note').textContent,
+                running: document.querySelector('#code .code-running').textContent,
+                swapCount: document.querySelector('#code [data-var="swapCount"]').textContent,
+                current: Array.from(document.querySelectorAll('#code [aria-current]'), (line) => line.dataset.role),
+            },
+            report: {
+                totals: $('totals').textContent,
+                refCompares: $('ref-compares').textContent,
+                refSwaps: $('ref-swaps').textContent,
+                optimisedList: $('optimised-list').textContent,
+                optimised: ['plain', 'shrinking', 'earlyExit', 'both'].map((name) => $('optimised').dataset[name]),
+                relation: $('sort-relation').textContent,
+            },
+            score: { right: $('score').dataset.right, asked: $('score').dataset.asked, text: document.querySelector('#score .score-total').textContent,
+                kinds: Object.fromEntries(Array.from(document.querySelectorAll('#score [data-kind]'), (li) => [li.dataset.kind, li.dataset.right + ' of ' + li.dataset.asked])) },
+            mode: $('mode').value,
+            playing: $('play').getAttribute('aria-pressed'),
+        };
+    });
+}
+
+const HELD = 'held back until this report\'s questions are answered';
+
+// Nothing the page shows while `q` is open tells its answer.
+function assertHidden(state, q, where) {
+    assert.equal(state.question.live, 'polite', where);
+    if (q.kind.startsWith('report-')) {
+        assert.deepEqual(state.report, { totals: HELD, refCompares: '?', refSwaps: '?', optimisedList: HELD, optimised: ['', '', '', ''], relation: '' }, where);
+        return;
+    }
+    assert.deepEqual(state.chart, { stage: q.chartStage, values: q.before.join(','), exchanged: '', label: state.chart.label }, where);
+    assert.doesNotMatch(state.chart.label, /exchang|left as|greater|swaps/, where);
+    assert.deepEqual(state.hidden, {
+        added: '', stageName: '', stageText: '', listText: q.before.join(', '), swaps: '', countsText: state.hidden.countsText,
+        optimisedNote: '', running: '', swapCount: '', current: q.kind === 'exchange' ? ['compare', 'test'] : ['outer'],
+    }, where);
+    assert.doesNotMatch(state.hidden.countsText, /swaps/, where);
+}
+
+// The student's answer to question number `i` of a run: right, wrong and
+// Show me in turn, by the keyboard and by the mouse.
+const POLICY = ['right', 'wrong', 'shown'];
+const PREFIX = { right: 'Right', wrong: 'Not this time', shown: 'Here is the answer' };
+
+async function respond(page, q, i) {
+    const how = POLICY[i % POLICY.length];
+    if (how === 'shown') {
+        await page.click('#question [data-answer="show"]');
+    } else if (q.kind === 'exchange') {
+        const said = how === 'right' ? q.answer : q.answer === 'yes' ? 'no' : 'yes';
+        if (i % 2 === 0) {
+            await page.keyboard.press(said === 'yes' ? 'y' : 'n');
+        } else {
+            await page.click('#question [data-answer="' + said + '"]');
+        }
+    } else {
+        const said = how === 'right' ? q.answer : q.answer + 2;
+        await page.keyboard.type(String(said));
+        if (i % 2 === 0) {
+            await page.keyboard.press('Enter');
+        } else {
+            await page.click('#question [data-answer="check"]');
+        }
+    }
+    return how;
+}
+
+function feedbackText(q, how) {
+    if (q.kind === 'exchange') {
+        return PREFIX[how] + ': ' + q.reason;
+    }
+    return how === 'wrong' ? PREFIX.wrong + ': you said ' + (q.answer + 2) + '. ' + q.reason : PREFIX[how] + '. ' + q.reason;
+}
+
+function emptyKinds() {
+    return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0' };
+}
+
+// Answers every question of every report of a run in `steps`, checking the
+// page before and after each; returns the score and the mistakes expected.
+async function answerRun(page, runCase, text, steps) {
+    const tally = { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] } };
+    const mistakes = [];
+    let i = 0;
+    const reports = await page.$$eval('#report option', (options) => options.map((o) => o.value));
+    for (const key of reports) {
+        const report = REPORTS.find((r) => r.key === key);
+        if (key !== reports[0]) {
+            await page.selectOption('#report', key);
+        }
+        const questions = expectedQuestions(runCase, text, report, steps);
+        // Another report opens at its incoming list, where its questions start.
+        if (await page.inputValue('#stage') !== '0') {
+            assert.equal(questions.length, 0, key + ' opens at stage 0');
+            await page.click('#first');
+        }
+        const last = Number(await page.getAttribute('#stage', 'max'));
+        let next = 0;
+        for (let stage = 0; stage <= last; stage++) {
+            if (stage > 0) {
+                await page.click('#next');
+            }
+            for (; next < questions.length && questions[next].stage === stage; next++) {
+                const q = questions[next];
+                const where = runCase.name + ', ' + key + ' ' + steps + ' stage ' + stage + ', ' + q.kind;
+                const before = await pageState(page);
+                assert.deepEqual(before.question, { kind: q.kind, live: 'polite', text: q.text, detail: q.detail || before.question.detail }, where);
+                assert.equal(before.focus, q.kind === 'exchange' ? 'yes' : 'number', where);
+                assertHidden(before, q, where);
+                const how = await respond(page, q, i++);
+                const after = await pageState(page);
+                assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
+                if (q.after) {
+                    assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
+                    if (q.kind === 'exchange') {
+                        assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
+                    }
+                }
+                tally.asked++;
+                tally.kinds[q.kind][1]++;
+                if (how === 'right') {
+                    tally.right++;
+                    tally.kinds[q.kind][0]++;
+                } else {
+                    mistakes.push({ report: key, steps, stage: String(stage), kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
+                }
+                assert.equal(after.score.asked, String(tally.asked), where);
+            }
+            const state = await pageState(page);
+            assert.equal(state.question, null, runCase.name + ' ' + key + ' stage ' + stage + ': nothing more asked');
+        }
+        assert.equal(next, questions.length, key + ': every question asked');
+    }
+    return { tally, mistakes };
+}
+
+const CASES = [
+    { name: 'the plain program at N = 1', text: () => support.runProgram(1).text, sort: 'plain', note: /nothing to predict/ },
+    { name: 'the plain program at N = 2', text: () => support.runProgram(2).text, sort: 'plain' },
+    { name: 'the plain program at N = 8, equal values in the random list', text: () => run8, sort: 'plain', equal: true },
+    { name: 'exercise 1, the settled tail, at N = 8', text: () => support.runCopy('tail', 8), sort: 'shrinking', equal: true },
+    { name: 'exercise 4, from the back, at N = 8', text: () => support.runCopy('from-back', 8), sort: 'from-back', equal: true },
+    { name: 'a sort the page does not know, at N = 8', text: () => support.runCopy('cocktail', 8), sort: 'other', note: /cannot replay this run's compares/ },
+    { name: 'a run cut short in its random report', sort: 'plain', note: /stops early/,
+        text: () => run8.slice(0, run8.indexOf('End of Pass #3', run8.indexOf('Random Case:')) + 20) },
+];
+
+for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, 'passes']] : [[c, 'compares'], [c, 'passes']]))) {
+    test('every question in ' + steps + ' steps answered right, wrong and shown, nothing told before its answer: ' + runCase.name, async () => {
+        const text = runCase.text();
+        const { page, seen } = await openPredict('?mode=predict&steps=' + steps, 'run.txt', text);
+        try {
+            assert.equal(await page.getAttribute('#optimised', 'data-sort'), runCase.sort);
+            assert.equal(await page.inputValue('#steps'), steps);
+            assert.equal(await page.isVisible('#predict-note'), Boolean(runCase.note));
+            if (runCase.note) {
+                assert.match(await page.textContent('#predict-note'), runCase.note);
+            }
+            if (runCase.equal && steps === 'compares') {
+                const random = expectedQuestions(runCase, text, REPORTS[1], 'compares');
+                assert.ok(random.some((q) => q.kind === 'exchange' && q.compare.left === q.compare.right && q.answer === 'no'), 'an equal pair, and it is no');
+            }
+            const { tally, mistakes } = await answerRun(page, runCase, text, steps);
+            const state = await pageState(page);
+            const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
+            assert.deepEqual(state.score, { right: String(tally.right), asked: String(tally.asked), text: tally.right + ' of ' + tally.asked + ' right', kinds });
+            if (runCase.sort === 'plain' && text.length < 300) {
+                assert.deepEqual(kinds, emptyKinds(), 'N = 1 asks nothing');
+            }
+            const listed = await page.$$eval('#mistakes li', (items) => items.map((li) => ({ ...li.dataset })));
+            assert.deepEqual(listed, mistakes.map(({ feedback, ...entry }) => entry));
+            // Each mistake's button: its stage as answered, with its feedback,
+            // in predict mode still, asking nothing; the first and the last.
+            for (const k of mistakes.length ? [...new Set([0, mistakes.length - 1])] : []) {
+                const mistake = mistakes[k];
+                await page.click('#mistakes li:nth-child(' + (k + 1) + ') button');
+                const at = await pageState(page);
+                assert.deepEqual({ report: await page.inputValue('#report'), steps: await page.inputValue('#steps'), stage: await page.inputValue('#stage') },
+                    { report: mistake.report, steps: mistake.steps, stage: mistake.stage });
+                assert.deepEqual([at.question, at.mode, at.feedback.text, at.feedback.correct], [null, 'predict', mistake.feedback, 'false']);
+                assert.equal(at.score.asked, String(tally.asked), 'nothing more counted');
+                if (mistake.kind === 'exchange') {
+                    assert.notEqual(at.chart.exchanged, '', 'the outcome shown');
+                }
+            }
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    });
+}
+
+test('the keys: with a question open, → and Step ▶ only go back to it and space neither answers nor plays; Y and N answer; Play stops at each question and goes on once it is answered', async () => {
+    const { page, seen } = await openPredict('?mode=predict&steps=compares', 'run-8.txt', run8);
+    try {
+        // The report's two questions, by Enter.
+        for (const total of ['49', '28']) {
+            await page.keyboard.type(total);
+            await page.keyboard.press('Enter');
+        }
+        assert.equal((await pageState(page)).score.text, '2 of 2 right');
+        await page.keyboard.press('ArrowRight');
+        let state = await pageState(page);
+        assert.deepEqual([state.question.kind, state.chart.stage, state.focus], ['exchange', '1', 'yes']);
+        await page.focus('#first');
+        await page.keyboard.press('ArrowRight');
+        await page.click('#next');
+        await page.focus('#last');
+        await page.keyboard.press(' ');
+        state = await pageState(page);
+        assert.deepEqual([state.question && state.question.kind, state.chart.stage, state.focus, state.playing, state.score.asked],
+            ['exchange', '1', 'yes', 'false', '2']);
+        await page.keyboard.press(' ');
+        assert.equal((await pageState(page)).score.asked, '2', 'space on Yes answers nothing');
+        await page.focus('#play');
+        await page.keyboard.press('Y');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.feedback.correct, state.score.text], [null, 'true', '3 of 3 right']);
+        // Play, at the fastest: it stops at compare 2, then goes on once it is answered.
+        await page.selectOption('#speed', '300');
+        await page.click('#play');
+        await page.waitForFunction(() => document.getElementById('question').dataset.kind === 'exchange', null, wait);
+        state = await pageState(page);
+        assert.deepEqual([state.chart.stage, state.playing, state.chart.exchanged], ['2', 'true', '']);
+        await page.keyboard.press('n'); // 8 > 6: wrong
+        await page.waitForFunction(() => document.getElementById('chart').dataset.stage === '3', null, wait);
+        state = await pageState(page);
+        assert.deepEqual([state.question && state.question.kind, state.playing, state.score.text], ['exchange', 'true', '3 of 4 right']);
+        await page.click('#play');
+        assert.equal((await pageState(page)).playing, 'false', 'Pause still pauses');
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('the shown rule in the page: a jump shows and counts nothing, going back asks nothing, a step kind switched keeps the place', async () => {
+    const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
+    try {
+        assert.equal(await page.inputValue('#steps'), 'passes', 'pass steps by default in predict mode');
+        await page.click('#question [data-answer="show"]');
+        await page.click('#question [data-answer="show"]');
+        // The slider from the incoming list to after pass #3: shown, not asked, not counted.
+        await support.slideTo(page, 4);
+        let state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '3', '2']);
+        assert.notEqual(state.hidden.added, '');
+        await page.click('#next');
+        state = await pageState(page);
+        assert.deepEqual([state.question.text, state.chart.stage], ['How many exchanges will pass #4 make?', '4']);
+        // Back closes it uncounted; First asks no report question again.
+        await page.click('#prev');
+        assert.deepEqual([(await pageState(page)).question, (await pageState(page)).score.asked], [null, '2']);
+        await page.click('#first');
+        assert.equal((await pageState(page)).question, null);
+        for (let k = 1; k <= 4; k++) {
+            await page.click('#next');
+            assert.equal((await pageState(page)).question, null, 'stage ' + k + ' was shown');
+        }
+        await page.click('#next');
+        await page.keyboard.type('3');
+        await page.keyboard.press('Enter');
+        assert.equal((await pageState(page)).score.text, '1 of 3 right');
+        // Last » shows the rest; none of it asked or counted.
+        await page.click('#last');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, 'sorted', '3']);
+        // In compare steps the place is kept: the end of the last pass, shown.
+        await page.selectOption('#steps', 'compares');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.chart.exchanged], [null, '49', 'false']);
+        // From compares to passes inside pass #1: the end of pass #0, which is shown.
+        await support.slideTo(page, 0);
+        const asked = [];
+        for (let k = 1; k <= 9; k++) {
+            await page.click('#next');
+            if ((await pageState(page)).question) {
+                asked.push(k);
+                await page.click('#question [data-answer="show"]');
+            }
+        }
+        assert.deepEqual(asked, [1, 2, 3, 4, 5, 6, 8, 9], 'compare 7 ends pass #0, shown in pass steps');
+        await page.selectOption('#steps', 'passes');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage], [null, '0']);
+        // Another report and back: the score is kept.
+        await page.selectOption('#report', 'best');
+        assert.equal((await pageState(page)).question.kind, 'report-compares');
+        await page.selectOption('#report', 'worst');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, 'incoming', '11']);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+// A run made in the page, over http: a copy of the page whose stand-in
+// program prints `text`, opened at `query` while `use` runs.
+async function withStandIn(text, query, use) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'predict-test-'));
+    const site = await support.startServer(dir);
+    try {
+        support.siteWithStandIn(support.viewerDir, dir, { text });
+        const { page, seen } = await session.openPage(site.url + 'index.html' + query, { idle: false });
+        try {
+            await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+            await use(page, site.url + 'index.html');
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    } finally {
+        await site.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+test('a link with mode=predict and steps makes the run in predict mode; "Link to this run" carries both while predict mode is on', async () => {
+    await withStandIn(run8, '?n=8&clock=0&mode=predict&steps=compares', async (page, base) => {
+        const link = () => page.getAttribute('#run-link', 'href');
+        assert.deepEqual([await page.inputValue('#mode'), await page.inputValue('#steps')], ['predict', 'compares']);
+        assert.equal((await pageState(page)).question.kind, 'report-compares');
+        assert.equal(await link(), '?n=8&clock=0&mode=predict&steps=compares');
+        await page.selectOption('#steps', 'passes');
+        assert.equal(await link(), '?n=8&clock=0&mode=predict&steps=passes');
+        await page.selectOption('#mode', 'watch');
+        assert.equal(await link(), '?n=8&clock=0');
+        let state = await pageState(page);
+        assert.deepEqual([state.question, await page.isVisible('#predict'), await page.isVisible('#predict-score')], [null, false, false]);
+        assert.equal(state.report.totals, 'compares = 49, swaps = 28', 'watch mode holds nothing back');
+        await page.click('#next');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage], [null, '0']);
+        // Predict again: the same score, and the link follows.
+        await page.selectOption('#mode', 'predict');
+        assert.equal(await link(), '?n=8&clock=0&mode=predict&steps=passes');
+        await page.goto(base + '?n=8&clock=0&mode=predict&steps=passes');
+        await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+        assert.deepEqual([await page.inputValue('#mode'), await page.inputValue('#steps')], ['predict', 'passes']);
+        // An unknown mode is watch.
+        await page.goto(base + '?n=8&clock=0&mode=quiz');
+        await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+        assert.deepEqual([await page.inputValue('#mode'), await page.isVisible('#predict'), await link()], ['watch', false, '?n=8&clock=0']);
+    });
+});
+
+test('the hook hears each report\'s predictions once they end: at its last stage, at another report, at a new run', async () => {
+    await withStandIn(run8, '?n=8&clock=0&mode=predict', async (page) => {
+        const heard = () => page.evaluate(() => globalThis.heardPredictions.splice(0));
+        await page.keyboard.type('48');
+        await page.keyboard.press('Enter');
+        await page.click('#question [data-answer="show"]');
+        await page.click('#next');
+        await page.keyboard.type('7');
+        await page.keyboard.press('Enter');
+        await page.click('#next');
+        await page.keyboard.type('7');
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await heard(), [], 'nothing ends before the report\'s last stage');
+        await page.click('#last');
+        assert.deepEqual(await heard(), [{ n: 8, clock: 0, sort: 'plain', report: 'worst', steps: 'passes',
+            scores: { 'pass-swaps': { right: 1, asked: 2 }, 'report-compares': { right: 0, asked: 1 }, 'report-swaps': { right: 0, asked: 1 } },
+            mistakes: [{ stage: 0, kind: 'report-compares', answer: 48 }, { stage: 0, kind: 'report-swaps', answer: 'shown' },
+                { stage: 2, kind: 'pass-swaps', answer: 7 }] }]);
+        // Another report, in compare steps, left for a third.
+        await page.selectOption('#report', 'random');
+        await page.click('#question [data-answer="show"]');
+        await page.click('#question [data-answer="show"]');
+        await page.selectOption('#steps', 'compares');
+        await page.click('#next');
+        await page.keyboard.press('y');
+        await page.selectOption('#report', 'best');
+        const random = await heard();
+        assert.equal(random.length, 2, 'one for each step kind asked in');
+        assert.deepEqual(random.map((s) => [s.report, s.steps, Object.keys(s.scores).join(' ')]),
+            [['random', 'passes', 'report-compares report-swaps'], ['random', 'compares', 'exchange']]);
+        // Nothing asked in the best report yet: a new run ends it silently.
+        await page.click('#run-start');
+        await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+        assert.deepEqual(await heard(), []);
+        assert.equal((await pageState(page)).score.text, '0 of 0 right', 'a new run, a new score');
+    });
+});
+
+// The elements of each selector not wholly inside the window.
+function outOfView(selectors) {
+    const misfits = [];
+    for (const selector of selectors) {
+        const found = document.querySelectorAll(selector);
+        if (found.length === 0) {
+            misfits.push(selector + ': none');
+        }
+        for (const element of found) {
+            const box = element.getBoundingClientRect();
+            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
+                misfits.push(selector + ' at ' + JSON.stringify(box));
+            }
+        }
+    }
+    return misfits;
+}
+
+const axeSource = require('axe-core').source;
+const WCAG2_A_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+
+async function violations(page) {
+    await page.evaluate(axeSource);
+    return page.evaluate(async (tags) => {
+        const result = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
+        return result.violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+    }, WCAG2_A_AA);
+}
+
+test('a class\'s laptop, 1366 × 768, at N = 8 and N = 16: the question, the framed pair and the code\'s marked line in view together; no WCAG 2 A/AA violation open or answered', async (t) => {
+    for (const [n, text] of [['8', run8], ['16', run16]]) {
+        await t.test('N = ' + n, () => withStandIn(text, '?n=' + n + '&clock=0&mode=predict&steps=compares', async (page) => {
+            await page.click('#question [data-answer="show"]');
+            await page.click('#question [data-answer="show"]');
+            for (let k = 1; k <= 10; k++) {
+                await page.click('#next');
+                if (k < 10) {
+                    await page.click('#question [data-answer="show"]');
+                }
+            }
+            assert.equal((await pageState(page)).question.kind, 'exchange');
+            assert.deepEqual(await page.evaluate(outOfView, ['#question', '#chart', '.chart-pair span', '#code [aria-current]']), []);
+            assert.deepEqual(await violations(page), [], 'a question open');
+            await page.keyboard.press('y');
+            assert.deepEqual(await page.evaluate(outOfView, ['#question-feedback', '#chart', '#code [aria-current]']), []);
+            assert.deepEqual(await violations(page), [], 'after its feedback');
+        }));
+    }
+});
