@@ -151,10 +151,12 @@ test('a run of N = 16 through #file: pass 5 of the random report, bars, counts a
     await page.screenshot({ path: path.join(outputDir, 'random-pass-5.png') });
     assert.deepEqual(seen.errors, []);
     assert.deepEqual(seen.requests.filter((u) => !u.startsWith(session.server.url)), []);
-    // The replay-only page's probe for program.js is the one request that
-    // finds nothing, by design. The icon is inline, so that a browser that
-    // shows one asks for no favicon file (headless Chromium asks for none).
-    assert.deepEqual(seen.failed, [session.server.url + 'program.js']);
+    // The replay-only page's probe for program.js and its question whether
+    // the server gathers the room's answers (a plain server does not) are
+    // the requests that find nothing, by design. The icon is inline, so that
+    // a browser that shows one asks for no favicon file (headless Chromium
+    // asks for none).
+    assert.deepEqual(seen.failed.sort(), [session.server.url + 'class.json', session.server.url + 'program.js']);
     assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
     await page.close();
 });
