@@ -1032,7 +1032,7 @@
             return;
         }
         if (!ui.next.disabled) {
-            ui.next.focus();
+            ui.next.focus({ preventScroll: true });
         }
         endIfLast();
         resumePlay();
