@@ -6,6 +6,7 @@ import importlib.util
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -48,6 +49,20 @@ def make_site(site):
     os.symlink(os.path.join(os.pardir, "secret.txt"), os.path.join(site, "out.txt"))
     os.symlink("teacher.html", os.path.join(site, "view.html"))
     return site
+
+
+def copy_tool(tool):
+    """A copy of the tool at `tool`, with the package it shares with the lab where an install
+    (bin/) or a checkout (tools/) has it."""
+    os.makedirs(os.path.dirname(tool), exist_ok=True)
+    shutil.copy(TOOL, tool)
+    here = os.path.dirname(tool)
+    beside = here if os.path.basename(here) == "tools" else os.path.join(
+        here, os.pardir, "share", "bubblesort")
+    shutil.copytree(os.path.join(os.path.dirname(TOOL), "bubblesort_lab"),
+                    os.path.join(beside, "bubblesort_lab"),
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    return tool
 
 
 def scratch():

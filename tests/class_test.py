@@ -307,9 +307,7 @@ class DefaultSite(unittest.TestCase):
 
     def place(self, script, site=None):
         """A copy of the tool at root/script, and the test site at root/site if given."""
-        tool = os.path.join(self.root, script)
-        os.makedirs(os.path.dirname(tool))
-        shutil.copy(class_support.TOOL, tool)
+        tool = class_support.copy_tool(os.path.join(self.root, script))
         if site is not None:
             make_site(os.path.join(self.root, site))
         return tool
@@ -363,10 +361,8 @@ class Links(unittest.TestCase):
         self.assertEqual(self.served(server), [200, 404])
 
     def test_an_installed_site_that_is_a_link(self):
-        tool = os.path.join(self.root, "prefix", "bin", "bubblesort-class")
-        os.makedirs(os.path.dirname(tool))
-        shutil.copy(class_support.TOOL, tool)
-        os.makedirs(os.path.join(self.root, "prefix", "share", "bubblesort"))
+        tool = class_support.copy_tool(os.path.join(self.root, "prefix", "bin",
+                                                    "bubblesort-class"))
         os.symlink(os.path.join(self.root, "real", "site"),
                    os.path.join(self.root, "prefix", "share", "bubblesort", "site"))
         server = Server("--bind", "127.0.0.1", "--port", "0", tool=tool)
@@ -568,7 +564,7 @@ class Limits(unittest.TestCase):
 
     def test_a_standard_output_that_fails(self):
         for args in (("--bind", "127.0.0.1", "--port", "0", "--site", self.site),
-                     ("--port", "0", "--site", self.site)):
+                     ("--port", "0", "--site", self.site), ("--help",), ("--version",)):
             with self.subTest(args=args):
                 with open("/dev/full", "w", encoding="utf-8") as full:
                     done = subprocess.run([class_support.TOOL, *args], stdout=full,

@@ -67,7 +67,8 @@ class WrongUse(unittest.TestCase):
 
 class Output(unittest.TestCase):
     def test_a_standard_output_that_fails_ends_in_one_line(self):
-        for mode in ([], ["--csv"], ["--plot", "-"]):
+        # --help and --version too: argparse alone would drop their failed write, status 0.
+        for mode in ([], ["--csv"], ["--plot", "-"], ["--help"], ["--version"]):
             with self.subTest(mode=mode):
                 with open("/dev/full", "w", encoding="utf-8") as full:
                     done = subprocess.run([sys.executable, support.TOOL, "--max", "4", *mode,

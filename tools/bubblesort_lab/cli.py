@@ -10,7 +10,7 @@ import signal
 import sys
 
 from . import common
-from .common import UsageError
+from .common import OutputFailed, UsageError
 from .output import CSV_COLUMNS, SECOND_MARK, Table, csv_fields, draw, shown, summary
 from .figures import FIT_FROM, run_notes
 from .reading import RunFailed
@@ -47,10 +47,6 @@ EPILOG = (
     "build/release/bubblesort of the checkout this script is in, else bubblesort on PATH. "
     "Exit status: 0 done, 1 a run failed or did not finish, the plot could not be drawn or "
     "standard output could not be written, 2 wrong use or no program.")
-
-
-class OutputFailed(Exception):
-    pass
 
 
 def emit(text):

@@ -3,10 +3,15 @@
 import argparse
 import os
 import re
+import sys
 
 
 class UsageError(Exception):
     pass
+
+
+class OutputFailed(Exception):
+    """Standard output cannot be written; the reason is the system's."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -14,6 +19,20 @@ class Parser(argparse.ArgumentParser):
 
     def error(self, message):
         raise UsageError(message)
+
+    def _print_message(self, message, file=None):
+        # argparse drops a failed write of --help or --version and ends with status 0: the
+        # tool would report success with nothing written.
+        if not message:
+            return
+        file = file or sys.stderr
+        try:
+            file.write(message)
+            file.flush()
+        except BrokenPipeError:
+            raise
+        except OSError as error:
+            raise OutputFailed(error.strerror) from None
 
 
 def version(stamped, script):
