@@ -1,9 +1,9 @@
 // Reads a run's bytes line by line for the parser (run-parser.js). A list
-// line of exactly the program's form, "v, v, …, v, " alone or inside
-// "End of Pass #k: … compares =c, swaps = s", is read straight from the bytes,
-// its values written where the parser wants them: at N = 3000 such lines are
-// 152 MB of the run's 152 MB, and decoding them to text and matching the text
-// took most of a run's time in the page. Every other line, and a list line of
+// line of exactly the program's form (line-forms.js), "v, v, …, v, " alone
+// or inside "End of Pass #k: … compares =c, swaps = s", is read straight
+// from the bytes, its values written where the parser wants them: at
+// N = 3000 such lines are 152 MB of the run's 152 MB, and decoding them to
+// text and matching the text took most of a run's time in the page. Every other line, and a list line of
 // any other form, is decoded and handed over as text, to be read as it always
 // was.
 //
@@ -28,6 +28,7 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const LineForms = globalThis.LineForms || require('./line-forms.js');
 
     const NEWLINE = 10;
     const SPACE = 32;
@@ -35,16 +36,15 @@
     const MINUS = 45;
     const ZERO = 48;
     const NINE = 57;
-    const INT32_MIN = -2147483648;
-    const INT32_MAX = 2147483647;
-    // What a message shows of a line: snippet() in run-parser.js cuts at 60.
-    const HEAD_LENGTH = 61;
+    const { INT32_MIN, INT32_MAX } = LineForms;
+    // Enough of a line for a message to show it as snippet() does, cut.
+    const HEAD_LENGTH = LineForms.SNIPPET_LENGTH + 1;
 
+    // The fixed words of the trace line, around its pass number, list and
+    // counts.
     const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-    const TRACE_START = ascii('End of Pass #');
-    const TRACE_LIST = ascii(': ');
-    const TRACE_COMPARES = ascii('compares =');
-    const TRACE_SWAPS = ascii(', swaps = ');
+    const [TRACE_START, TRACE_LIST, TRACE_COMPARES, TRACE_SWAPS] = LineForms.LINES.trace.filter((part) => typeof part === 'string')
+        .map(ascii);
 
     function isDigit(c) {
         return c >= ZERO && c <= NINE;

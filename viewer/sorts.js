@@ -8,6 +8,7 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const Stages = globalThis.Stages || require('./stages.js');
 
     // Each sort, in the order that decides between sorts a run fits alike
     // (at N = 2 every one but the until-quiet ones makes the same single
@@ -339,6 +340,64 @@
         return count;
     }
 
+    // ---- The replay analysis of a report read: what the optimised sorts
+    // make of its incoming list, for the figures beside the chart.
+
+    // The first pass of a report without exchange, or null if none was read.
+    function firstQuietPass(report) {
+        const last = report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
+        for (let k = 1; k <= last; k++) {
+            if (report.swaps[k] === report.swaps[k - 1]) {
+                return k - 1;
+            }
+        }
+        return null;
+    }
+
+    // The compares the plain sort and its three optimised forms make on a
+    // report's incoming list, and the sort that passes until a pass makes no
+    // exchange: all make the same exchanges and the same lists, pass by
+    // pass. The early-stopping ones end after the first pass without
+    // exchange, or after the last pass (N-2); until-quiet makes that quiet
+    // pass, the N-th one if need be. A run whose lists are the plain pass's
+    // tells the quiet pass from its trace (null where the run stops before
+    // that is known), another is replayed.
+    function optimisedCompares(report, sort) {
+        const passes = report.passes;
+        const quiet = about(sort).pass === 'plain' ? quietPassFromTrace(report) : quietPassReplayed(report);
+        const lastPass = quiet === null ? null : Math.min(quiet, passes - 1);
+        const early = lastPass === null ? null : (lastPass + 1) * passes;
+        return {
+            plain: passes * passes,
+            shrinking: (passes * (passes + 1)) / 2,
+            earlyExit: early,
+            both: lastPass === null ? null : early - (lastPass * (lastPass + 1)) / 2,
+            untilQuiet: quiet === null ? null : (quiet + 1) * passes,
+            lastPass,
+        };
+    }
+
+    // After N-1 passes the list is sorted: the next pass is quiet.
+    function quietPassFromTrace(report) {
+        const quiet = firstQuietPass(report);
+        if (quiet !== null) {
+            return quiet;
+        }
+        return report.traceDone && report.passesDone >= report.passes ? report.passes : null;
+    }
+
+    function quietPassReplayed(report) {
+        const list = Int32Array.from(Stages.stageValues(report, 0));
+        let pass = 0;
+        while (pass < report.passes && replayPass(list, 'plain', report.passes) > 0) {
+            pass++;
+        }
+        return pass;
+    }
+
+    const replayAnalysis = { firstQuietPass, optimisedCompares };
+    // ---- end of the replay analysis.
+
     Shared.publish('Sorts', {
         KEYS: ORDER,
         about,
@@ -348,5 +407,6 @@
         settledInPass,
         SortWatch,
         inversions,
+        ...replayAnalysis,
     }, typeof module === 'object' ? module : null);
 })();

@@ -14,12 +14,12 @@ const support = require('../test/support.js');
 
 // The parser without the replay of each pass, to price the check.
 function parserWithoutPassCheck() {
-    const source = fs.readFileSync(path.join(support.viewerDir, 'run-parser.js'), 'utf8');
-    const check = 'let putRight = this.watch.pass(';
+    const source = fs.readFileSync(path.join(support.viewerDir, 'run-states.js'), 'utf8');
+    const check = 'let putRight = parser.watch.pass(';
     if (!source.includes(check)) {
-        throw new Error('run-parser.js no longer has "' + check + '": update this script');
+        throw new Error('run-states.js no longer has "' + check + '": update this script');
     }
-    return source.replace(check, 'let putRight = 0 && this.watch.pass(');
+    return source.replace(check, 'let putRight = 0 && parser.watch.pass(');
 }
 
 function saveRun(n, file) {
@@ -39,7 +39,7 @@ async function measure(browser, url, n, file, checked, withPlay) {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
     if (!checked) {
         const body = parserWithoutPassCheck();
-        await page.route('**/run-parser.js', (route) => route.fulfill({ body, contentType: 'text/javascript' }));
+        await page.route('**/run-states.js', (route) => route.fulfill({ body, contentType: 'text/javascript' }));
     }
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.state === 'idle');

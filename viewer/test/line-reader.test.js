@@ -10,6 +10,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
 const RunParser = require('../run-parser.js');
+const Stages = require('../stages.js');
 const { createLineReader } = require('../line-reader.js');
 const support = require('./support.js');
 
@@ -35,7 +36,24 @@ function assertSameOutcome(bytes, sizes, what) {
     for (const size of sizes) {
         assert.deepStrictEqual(parseAsBytes(bytes, size), expected, what + ', in pieces of ' + size + ' bytes');
     }
+    assertRanges(expected, what);
     return expected;
+}
+
+// The range kept while reading, against every value of the stages read: the
+// chart's scale, which the page no longer works out from the values.
+function assertRanges(outcome, what) {
+    for (const report of outcome.run ? outcome.run.reports : []) {
+        let low = 0;
+        let high = 0;
+        const values = report.values.subarray(0, report.stageCount * report.count);
+        if (values.length > 0) {
+            low = values.reduce((a, b) => Math.min(a, b));
+            high = values.reduce((a, b) => Math.max(a, b));
+        }
+        assert.deepEqual([report.low, report.high], [low, high], what + ': the range of the ' + report.title + ' report');
+        assert.deepEqual(Stages.chartRange(report), { low: Math.min(0, low), high: Math.max(0, high) }, what);
+    }
 }
 
 const encode = (text) => new TextEncoder().encode(text);
@@ -74,7 +92,7 @@ test('the values go into a Uint16Array while every value of the run fits one, an
     assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
     const reports = outcome.run.reports;
     assert.deepEqual(reports.map((report) => report.values.constructor.name), ['Int32Array', 'Int32Array', 'Int32Array']);
-    assert.ok(RunParser.stageValues(reports[1], 0).includes(70000));
+    assert.ok(Stages.stageValues(reports[1], 0).includes(70000));
 });
 
 // A run of N = 8, the lines after the reference block damaged one way each.

@@ -8,11 +8,14 @@ const path = require('node:path');
 
 const support = require('./support.js');
 const RunParser = require('../run-parser.js');
+const Stages = require('../stages.js');
+const Sorts = require('../sorts.js');
 
 // Fails the whole file at once, with the reason, when BUBBLESORT is missing.
 support.programPath();
 
-const { parseRun, parseStream, createParser, stageInfo, stageValues } = RunParser;
+const { parseRun, parseStream, createParser } = RunParser;
+const { stageInfo, stageValues } = Stages;
 
 const runs = new Map();
 function run(n) {
@@ -508,7 +511,7 @@ test('the compares of the plain sort\'s optimised forms on a report\'s list, fro
         const parsed = parseRun(text).run;
         for (const report of parsed.reports) {
             const incoming = support.incomingList(text, report.title);
-            const totals = RunParser.optimisedCompares(report, parsed.sort);
+            const totals = Sorts.optimisedCompares(report, parsed.sort);
             assert.deepEqual(
                 { plain: totals.plain, shrinking: totals.shrinking, earlyExit: totals.earlyExit, both: totals.both },
                 {
