@@ -179,3 +179,23 @@ test('a compare sounds from a[j]\'s pitch to a[j + 1]\'s, an exchange a second t
     const busy = Sound.tones({ kind: 'pass', count: 8, exchanges: 7 }, range)[0];
     assert.ok(quiet.from < busy.from, 'a pass with more exchanges sounds higher');
 });
+
+// Predict mode: a stage asked about tells nothing of its outcome, in the
+// panel or by ear, whatever that outcome is.
+test('a stage asked about: its lines up to the if, no swapCount, no words, and no exchange tone', () => {
+    const range = { low: 1, high: 9 };
+    for (const exchanged of [true, false]) {
+        const stage = { kind: 'compare', pass: 1, j: 2, left: 8, right: 3, exchanged, compares: 9, swaps: 0, asked: true };
+        assert.deepEqual(CodePanel.runningRoles(stage), ['compare', 'test']);
+        assert.deepEqual(CodePanel.variables(stage, 'plain').map(({ value }) => value), ['1', '2', '8', '3', '9', '']);
+        assert.equal(CodePanel.runningWords(stage, 'plain'), '');
+        const tones = Sound.tones(stage, range);
+        assert.deepEqual(tones, [Sound.tones({ ...stage, asked: false, exchanged: false }, range)[0]], 'exchanged ' + exchanged);
+    }
+    for (const exchanges of [0, 7]) {
+        const pass = { kind: 'pass', pass: 3, compares: 21, swaps: 0, count: 8, exchanges, asked: true };
+        assert.deepEqual(CodePanel.runningRoles(pass), ['outer']);
+        assert.equal(CodePanel.variables(pass, 'plain').find((v) => v.name === 'swapCount').value, '');
+        assert.deepEqual(Sound.tones(pass, range), [], 'a pass\'s pitch would tell its exchanges');
+    }
+});
