@@ -582,3 +582,96 @@ test('the example run in the page is a whole run of N = 12', () => {
     assert.equal(result.run.complete, true);
     assert.equal(result.run.n, 12);
 });
+
+// Where each report's summary ends: the line end of its "Number of swaps = ".
+function summaryEnds(bytes) {
+    const ends = [];
+    const text = Buffer.from(bytes).toString('latin1');
+    for (let at = text.indexOf('\nNumber of swaps = '); at >= 0; at = text.indexOf('\nNumber of swaps = ', at + 1)) {
+        ends.push(text.indexOf('\n', at + 1));
+    }
+    return ends;
+}
+
+// The run read in pieces of `size`, or as one text when `size` is null;
+// what onReport was told, and in which piece.
+function readTelling(input, size) {
+    const told = [];
+    let piece = 0;
+    const parser = createParser({ onReport: (report, run) => told.push({ report, run, piece }) });
+    if (size === null) {
+        parser.push(input);
+    } else {
+        for (let at = 0; at < input.length; at += size, piece++) {
+            parser.push(input.subarray(at, at + size));
+        }
+    }
+    return { told, outcome: parser.end() };
+}
+
+test('each report is told as soon as its summary is read, with its stages, its range and the sort the run fits so far', async () => {
+    // The sort that stops after a quiet pass makes the plain sort's passes
+    // on the worst case: the run fits the plain sort until the random one.
+    const text = support.remakeRun(run16, 'early-exit');
+    const bytes = new TextEncoder().encode(text);
+    const ends = summaryEnds(bytes);
+    assert.equal(ends.length, 3);
+    const fromText = readTelling(text, null).told.map(({ report, run }) => ({ report, run }));
+    for (const size of [1, 7, 4096, bytes.length]) {
+        const { told, outcome } = readTelling(bytes, size);
+        assert.equal(outcome.run.sort, 'early-exit');
+        assert.deepEqual(told.map(({ run }) => run.sort), ['plain', 'early-exit', 'early-exit'], 'in pieces of ' + size);
+        told.forEach(({ report, run, piece }, k) => {
+            assert.equal(piece, Math.floor(ends[k] / size), report.title + ' told in the piece of its summary, pieces of ' + size);
+            assert.equal(report, outcome.run.reports[k]);
+            assert.deepEqual(report.summary, outcome.run.reports[k].summary);
+            assert.deepEqual(run.reports, outcome.run.reports.slice(0, k + 1));
+            assert.equal(run.complete, false);
+            assert.equal(run.n, 16);
+        });
+        assert.deepStrictEqual(told.map(({ report, run }) => ({ report, run })), fromText, 'from text as from bytes');
+    }
+    const streamed = [];
+    const result = await parseStream(streamOf(bytes, 512), null, { onReport: (report) => streamed.push(report.key) });
+    assert.equal(result.run.complete, true);
+    assert.deepEqual(streamed, ['worst', 'random', 'best']);
+});
+
+test('a report is told only once its summary is taken: not when the run stops or is refused before it', () => {
+    const best = run16.indexOf('Best Case:');
+    const bestSwaps = run16.indexOf('Number of swaps = ', best);
+    const cases = [
+        { name: 'a run cut in the random report', text: run16.slice(0, run16.indexOf('Number of compares', run16.indexOf('Random Case:'))), told: 1 },
+        { name: 'the best report\'s swaps not its last pass\'s', told: 2,
+            text: run16.slice(0, bestSwaps) + 'Number of swaps = 99\n' + run16.slice(run16.indexOf('\n', bestSwaps) + 1) },
+        { name: 'a line not the program\'s after the first summary', told: 1,
+            text: run16.replace('What behavior in terms of N does your # of compares imply????', 'j = 3') },
+    ];
+    for (const c of cases) {
+        const { told, outcome } = readTelling(new TextEncoder().encode(c.text), 64);
+        assert.deepEqual(told.map(({ report }) => report.key), ['worst', 'random', 'best'].slice(0, c.told), c.name);
+        assert.equal(outcome.ok && outcome.run.complete, false, c.name);
+    }
+});
+
+test('the range of a report holds the values of the stages read and not of a line refused', () => {
+    const lines = run16.split('\n');
+    const pass = lines.findIndex((line) => line.startsWith('End of Pass #3:'));
+    const withLine = (at, change) => lines.map((line, k) => (k === at ? change(line) : line)).join('\n');
+    const worst = (text) => {
+        const outcome = parseRun(text);
+        const report = outcome.run.reports[0];
+        return [report.low, report.high];
+    };
+    assert.deepEqual(worst(run16), [1, 16]);
+    // A value the list never held, brought in by a counted exchange: shown
+    // up to the sorted list, which is refused for it.
+    assert.deepEqual(worst(withLine(pass, (line) => line.replace(/: \d+, /, ': -40, '))), [-40, 16]);
+    // Trace lines refused, for their number or for a change no swap made,
+    // are no stages.
+    assert.deepEqual(worst(withLine(pass, (line) => line.replace('#3', '#4').replace(/: \d+, /, ': 900, '))), [1, 16]);
+    const swapsBefore = /swaps = (\d+)$/.exec(lines[pass - 1])[1];
+    const uncounted = withLine(pass, (line) => line.replace(/: \d+, /, ': 900, ').replace(/swaps = \d+$/, 'swaps = ' + swapsBefore));
+    assert.equal(parseRun(uncounted).error.refusal, 'swaps-uncounted');
+    assert.deepEqual(worst(uncounted), [1, 16]);
+});
