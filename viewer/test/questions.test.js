@@ -443,3 +443,25 @@ test('an answer that is not one counts nothing, and a question needs its replay'
     assert.equal(quiz.answer('yes'), null, 'no question open');
     assert.equal(quiz.show(), null);
 });
+
+test('a report\'s predictions, taken when they end: each step kind asked in, its kinds asked, its mistakes with the answer given; then afresh', () => {
+    const { run, quiz } = plainQuiz();
+    assert.deepEqual(quiz.takePredictions('worst'), [], 'nothing asked');
+    quiz.arrive(passes(0), 'open');
+    quiz.answer('48');
+    quiz.show();
+    quiz.arrive(passes(1), 'step');
+    quiz.answer('7');
+    quiz.arrive(compares(7), 'switch');
+    quiz.arrive(compares(1), 'step', compareStep(run, 'worst', 1));
+    quiz.answer('no');
+    assert.deepEqual(quiz.mistakes.map((m) => m.answer), [48, 'shown', 'no']);
+    assert.deepEqual(quiz.takePredictions('random'), []);
+    assert.deepEqual(quiz.takePredictions('worst'), [
+        { report: 'worst', steps: 'passes', scores: { 'pass-swaps': { right: 1, asked: 1 }, 'report-compares': { right: 0, asked: 1 },
+            'report-swaps': { right: 0, asked: 1 } }, mistakes: [{ stage: 0, kind: 'report-compares', answer: 48 }, { stage: 0, kind: 'report-swaps', answer: 'shown' }] },
+        { report: 'worst', steps: 'compares', scores: { exchange: { right: 0, asked: 1 } }, mistakes: [{ stage: 1, kind: 'exchange', answer: 'no' }] },
+    ]);
+    assert.deepEqual(quiz.takePredictions('worst'), [], 'taken once');
+    assert.equal(quiz.score.asked, 4, 'the run\'s score stays');
+});
