@@ -172,12 +172,14 @@ function linkWarning(page) {
 }
 
 // A page students can open, at an address of the network: the site served
-// by Playwright as http://class.example/, which no request leaves for.
+// by Playwright as http://class.example/, which no request leaves for; a
+// name the site lacks (the page's /class.json) gets 404, as from a plain host.
 async function openAtClassAddress(query) {
     const page = await session.browser.newPage();
     await page.route('http://class.example/**', (route) => {
         const name = new URL(route.request().url()).pathname.slice(1) || 'index.html';
-        route.fulfill({ path: path.join(siteDir, path.basename(name)) });
+        const file = path.join(siteDir, path.basename(name));
+        route.fulfill(fs.existsSync(file) ? { path: file } : { status: 404 });
     });
     await page.goto('http://class.example/index.html' + query);
     return page;

@@ -394,7 +394,9 @@ test('the link warning: shown over http://127.0.0.1 and from file://, hidden at 
 test('the run page for a class: what to do first, the clock value in words, a saved run folded away, no request that fails', async () => {
     const { page, seen } = await openPage(origins.http());
     const failed = [];
-    page.on('response', (response) => response.status() >= 400 && failed.push(response.url()));
+    // The page's question whether the server gathers the room's answers is
+    // the one request a plain server answers with 404, by design.
+    page.on('response', (response) => response.status() >= 400 && !response.url().endsWith('/class.json') && failed.push(response.url()));
     try {
         assert.equal(await page.textContent('header p:visible'),
             'Watch a bubble sort put a list in order: type a number N, press Run, then step through the passes.');
