@@ -17,6 +17,9 @@
     const { LINES, PROMPT, BANNER, snippet } = LineForms;
     const { PHASES } = RunStates;
 
+    // The run read so far and the state due next (run-states.js). It takes
+    // text, and is the sink of the byte reader (line-reader.js says what
+    // that offers).
     class Parser {
         constructor() {
             this.lineNumber = 0; // of the last line read

@@ -2,7 +2,9 @@
 // each wants in words, the form of its line (line-forms.js), and what taking
 // the line does, with the refusals of what no sort of the incoming list
 // prints. Each state's take(parser, text, fields) gets the line's text and
-// its fields, and moves the parser on or records why it stops.
+// its fields, and moves the parser on or records why it stops: it sets the
+// parser's fields (phase, n, count, reference, report, reports, watch,
+// notes, error) and calls its wrong() and reportRead().
 // A classic script (shared.js says why): the page gets the global RunStates,
 // node gets module.exports.
 (function () {
@@ -68,7 +70,8 @@
 
     // Every phase of a run: what the next line should be in words, its
     // template, and what taking it does (by default: go on to `next`).
-    // 'banner' and 'end' are read by hand in step().
+    // 'banner' and 'end' are read by hand in the parser's step()
+    // (run-parser.js).
     const PHASES = {
         banner: { expect: () => 'the banner "N? Bubble Sort Optimizations"' },
         bannerAfterInput: { expect: () => 'the banner "' + BANNER + '"', template: [BANNER], next: 'rule' },
@@ -125,7 +128,7 @@
                 takeIncoming(parser);
             },
         },
-        // An empty line here ends the trace (read in step()).
+        // An empty line here ends the trace (read in the parser's step()).
         trace: {
             expect: (parser) => 'the line "End of Pass #' + parser.report.passesDone + ': " with ' + listWords(parser) +
                 ', then "compares =" and ", swaps = " with their counts, or an empty line after the last pass, in ' +
@@ -354,7 +357,9 @@
             parser.wrong(swaps === null ? text : comparesText, 'expected counts below 2^53', swaps === null ? parser.lineNumber : line);
             return;
         }
-        const changed = report.hasSorted ? Stages.changes(stageValues(report, 0), stageValues(report, report.stageCount - 1)).changed : 0;
+        const changed = report.hasSorted
+            ? Stages.changes(stageValues(report, 0), stageValues(report, report.stageCount - 1)).changed
+            : 0;
         if (swaps < Math.ceil(changed / 2)) {
             refuse(parser, 'swaps-uncounted', text, uncounted(Math.ceil(changed / 2), 'the sorted list differs from the incoming ' +
                 'list in ' + plural(changed, 'place'), swaps));
