@@ -361,6 +361,23 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
     });
 }
 
+test('a run the page refuses is shown up to its broken line and asks nothing', async () => {
+    const { page, seen } = await session.openPage(session.origins.http() + '?mode=predict');
+    try {
+        await page.setInputFiles('#file', { name: 'no-swap-count.txt', mimeType: 'text/plain', buffer: Buffer.from(support.runCopy('no-swap-count', 8)) });
+        assert.equal(await support.loaded(page), 'error');
+        assert.equal(await page.getAttribute('#message', 'data-refusal'), 'swaps-uncounted');
+        assert.match(await page.textContent('#predict-note'), /asks nothing about a run it refuses/);
+        // Its one stage, the incoming list, as in watch mode.
+        const state = await pageState(page);
+        assert.deepEqual([state.question, state.score.asked, state.chart.stage], [null, '0', 'incoming']);
+        assert.notEqual(state.report.totals, HELD);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
 test('the keys: with a question open, → and Step ▶ only go back to it and space neither answers nor plays; Y and N answer; Play stops at each question and goes on once it is answered', async () => {
     const { page, seen } = await openPredict('?mode=predict&steps=compares', 'run-8.txt', run8);
     try {
