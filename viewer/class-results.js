@@ -11,6 +11,7 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const Sorts = globalThis.Sorts || require('./sorts.js');
 
     const ASK = '/class.json';
     const SEND = '/results';
@@ -22,7 +23,7 @@
     const NAME_KEY = 'bubblesort-student-name';
 
     const ID_RULE = /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/;
-    const SORTS = ['plain', 'shrinking', 'early-exit', 'both', 'equal', 'from-back', 'until-quiet'];
+    const SORTS = Sorts.KEYS;
     const REPORTS = Shared.REPORTS.map((report) => report.key);
     const STEPS = ['passes', 'compares'];
     const KINDS = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];

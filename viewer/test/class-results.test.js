@@ -74,12 +74,12 @@ test('what the server cannot take is not sent: nothing asked, no clock value, an
     }
 });
 
-test('a sort the server does not name goes as unknown', () => {
+test('every sort the page knows goes by its key, and a run of none as unknown', () => {
     const scores = { exchange: { right: 2, asked: 2 } };
     const sorts = ['plain', 'shrinking', 'early-exit', 'both', 'equal', 'from-back', 'until-quiet',
         'from-back-shrinking', 'from-back-early-exit', 'from-back-both', 'from-back-until-quiet', 'other'];
     const results = sorts.map((sort) => C.reportResult(STUDENT, summary(scores, [], { sort })));
-    assert.deepEqual(results.map((r) => r.sort), [...sorts.slice(0, 7), 'unknown', 'unknown', 'unknown', 'unknown', 'unknown']);
+    assert.deepEqual(results.map((r) => r.sort), [...sorts.slice(0, 11), 'unknown']);
     assert.deepEqual(serverTakes(results).map((rows) => rows[0][5]), results.map((r) => r.sort));
 });
 
