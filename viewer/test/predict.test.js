@@ -468,9 +468,14 @@ test('the shown rule in the page: a jump shows and counts nothing, going back as
             }
         }
         assert.deepEqual(asked, [1, 2, 3, 4, 5, 6, 8, 9], 'compare 7 ends pass #0, shown in pass steps');
+        // Pass ▶▶ to the end of pass #1: shown, not asked, not counted.
+        await page.click('#next-pass');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '14', '11']);
+        // From compares to passes: pass #1's end, shown.
         await page.selectOption('#steps', 'passes');
         state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage], [null, '0']);
+        assert.deepEqual([state.question, state.chart.stage], [null, '1']);
         // Another report and back: the score is kept.
         await page.selectOption('#report', 'best');
         assert.equal((await pageState(page)).question.kind, 'report-compares');
