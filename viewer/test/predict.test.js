@@ -468,7 +468,7 @@ test('the shown rule in the page: a jump shows and counts nothing, going back as
             }
         }
         assert.deepEqual(asked, [1, 2, 3, 4, 5, 6, 8, 9], 'compare 7 ends pass #0, shown in pass steps');
-        // Pass ▶▶ to the end of pass #1: shown, not asked, not counted.
+        // Pass ▶▶ to the end of pass #1.
         await page.click('#next-pass');
         state = await pageState(page);
         assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '14', '11']);
@@ -482,6 +482,17 @@ test('the shown rule in the page: a jump shows and counts nothing, going back as
         await page.selectOption('#report', 'worst');
         state = await pageState(page);
         assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, 'incoming', '11']);
+        // Pass ▶▶ over a pass never shown: its end shown, not asked, not counted.
+        await page.selectOption('#report', 'best');
+        await page.click('#question [data-answer="show"]');
+        await page.click('#question [data-answer="show"]');
+        await page.selectOption('#steps', 'compares');
+        await page.click('#next-pass');
+        state = await pageState(page);
+        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '7', '13']);
+        await page.click('#next');
+        state = await pageState(page);
+        assert.deepEqual([state.question.kind, state.chart.stage], ['exchange', '8']);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();
