@@ -9,7 +9,6 @@ so that the limit of results a second from one address is met only where a test 
 Exits non-zero on a failure.
 """
 
-import argparse
 import csv
 import io
 import itertools
@@ -20,7 +19,6 @@ import shutil
 import signal
 import socket
 import stat
-import sys
 import unittest
 from unittest import mock
 
@@ -566,13 +564,5 @@ class TheViewsPage(unittest.TestCase):
         self.assertIn("connect-src 'self'", policies[0][0])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tool", required=True, help="tools/bubblesort-class")
-    options, rest = parser.parse_known_args()
-    class_support.TOOL = os.path.abspath(options.tool)
-    unittest.main(argv=[sys.argv[0], *rest])
-
-
 if __name__ == "__main__":
-    main()
+    class_support.main(__doc__)

@@ -1,6 +1,7 @@
 """What the tests of tools/bubblesort-class share: a small site, the tool started as a
 process or loaded in this one, and raw HTTP on the loopback address."""
 
+import argparse
 import importlib.machinery
 import importlib.util
 import os
@@ -11,7 +12,9 @@ import signal
 import socket
 import subprocess
 import tempfile
+import sys
 import threading
+import unittest
 
 # Set by each test file's main from --tool.
 TOOL = None
@@ -198,3 +201,13 @@ def kernel_local_addresses():
         lines = trie.read().splitlines()
     return {previous.split()[-1] for previous, line in zip(lines, lines[1:])
             if line.split() == ["/32", "host", "LOCAL"]}
+
+
+def main(doc):
+    """Runs a test file's cases on the tool its --tool names."""
+    global TOOL
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--tool", required=True, help="tools/bubblesort-class")
+    options, rest = parser.parse_known_args()
+    TOOL = os.path.abspath(options.tool)
+    unittest.main(argv=[sys.argv[0], *rest])

@@ -9,7 +9,6 @@ outside the site, one in a sibling folder whose name begins as the site's does. 
 class_results_test.py. Exits non-zero on a failure.
 """
 
-import argparse
 import contextlib
 import email.utils
 import http.client
@@ -22,7 +21,6 @@ import shutil
 import signal
 import socket
 import subprocess
-import sys
 import unittest
 import urllib.parse
 
@@ -575,13 +573,5 @@ class Limits(unittest.TestCase):
                                      "No space left on device\n"))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tool", required=True, help="tools/bubblesort-class")
-    options, rest = parser.parse_known_args()
-    class_support.TOOL = os.path.abspath(options.tool)
-    unittest.main(argv=[sys.argv[0], *rest])
-
-
 if __name__ == "__main__":
-    main()
+    class_support.main(__doc__)
