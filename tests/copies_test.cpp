@@ -74,6 +74,7 @@ public:
         bool exchanged = false;
         const std::size_t n = a.size();
         const std::size_t end = copy.stopsAtSettled ? n - i : n;
+        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a place, a step and a gap
         const auto forward = [&](std::size_t first, std::size_t stride, std::size_t distance) {
             for (std::size_t j = first; j + distance < end; j += stride) {
                 exchanged = step(j, j + distance) || exchanged;
@@ -218,6 +219,7 @@ void modelReportOf(const Copy& copy, const std::string& title, std::int64_t N,
 }
 
 // The incoming list of the report titled `title`, as printed.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a run's output and a title in it
 Values incomingOf(const std::string& out, const std::string& title) {
     const std::string heading = "\n" + title + "\n";
     const std::size_t report = out.find(heading);
