@@ -90,8 +90,8 @@ async function openPage(url) {
 async function makeRun(page, n, clock) {
     await page.fill('#run-n', n);
     await page.fill('#run-clock', clock);
-    await page.click('#run-start');
-    await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+    await support.runInPage(page, wait);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready');
 }
 
 // A student in predict mode: types `first` at the first question, then asks

@@ -382,8 +382,8 @@ async function withStandIn(text, use) {
 async function makeRun(page, n) {
     await page.fill('#run-n', n);
     await page.fill('#run-clock', '0');
-    await page.click('#run-start');
-    await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+    await support.runInPage(page, wait);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready');
 }
 
 test('axe-core finds no WCAG 2 A or AA violation before and after a run, over http and from file://', async (t) => {

@@ -580,8 +580,8 @@ test('the hook hears each report\'s predictions once they end: at its last stage
         assert.deepEqual(random.map((s) => [s.report, s.steps, Object.keys(s.scores).join(' ')]),
             [['random', 'passes', 'report-compares report-swaps'], ['random', 'compares', 'exchange']]);
         // Nothing asked in the best report yet: a new run ends it silently.
-        await page.click('#run-start');
-        await page.waitForFunction(() => document.body.dataset.state === 'ready', null, wait);
+        await support.runInPage(page, wait);
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready');
         assert.deepEqual(await heard(), []);
         assert.equal((await pageState(page)).score.text, '0 of 0 right', 'a new run, a new score');
     });

@@ -402,6 +402,16 @@ async function slideTo(page, stage) {
     }, stage);
 }
 
+// Presses Run and waits for the run it starts to end in the page. The form's
+// data-state turns "running" in Run's own click, and the page's state stays
+// "ready" from the run before until the new run's first bytes arrive: so
+// the wait is for the form to end its run, then for the page.
+async function runInPage(page, wait) {
+    await page.click('#run-start');
+    await page.waitForFunction(() => document.querySelector('#run').dataset.state !== 'running' &&
+        document.body.dataset.state !== 'loading', null, wait);
+}
+
 // A copy of the page's files (.html, .css, .js) of the folder `from` in
 // `dir`, for a test to change.
 function copyPage(from, dir) {
@@ -456,6 +466,7 @@ module.exports = {
     browserSession,
     loaded,
     slideTo,
+    runInPage,
     copyPage,
     siteWithStandIn,
 };
