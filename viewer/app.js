@@ -3,8 +3,8 @@
 (function () {
     'use strict';
 
-    const { RunParser, Sorts, Chart, Replay, Questions, QuestionView } = globalThis;
-    const { plural, yieldToPage } = globalThis.Shared;
+    const { RunParser, Stages, Sorts, Chart, Replay, Questions, QuestionView } = globalThis;
+    const { plural, yieldToPage, REPORTS } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
     // The notes on a run of no sort the page knows listed beside it; each
     // is also shown at its own stage.
@@ -83,6 +83,7 @@
         waiting: false, // Play stopped at a question, going on once it is answered
         figuresShown: null, // which report's figures are drawn, and whether held
         refused: false, // the run shown breaks a rule, and is shown up to it
+        reading: false, // the run shown is still being read: its first reports only
     };
 
     function setState(name) {
@@ -119,7 +120,9 @@
         state.run = null;
         state.report = null;
         state.stream = null;
+        state.reading = false;
         ui.view.hidden = true;
+        delete ui.view.dataset.complete;
         ui.chart.dataset.values = '';
         ui.chart.dataset.stage = '';
         say('');
@@ -142,7 +145,8 @@
         const token = beginLoad();
         const clock = /\(clock value (\d+)\)$/.exec(name);
         state.clock = clock ? Number(clock[1]) : null;
-        state.stream = { token, name, parser: RunParser.createParser(), start: performance.now(), characters: 0 };
+        const onReport = (report, run) => showEarly(token, run);
+        state.stream = { token, name, parser: RunParser.createParser({ onReport }), start: performance.now(), characters: 0 };
         return token;
     }
 
@@ -174,7 +178,7 @@
         const token = beginStream(name);
         const current = () => state.stream && state.stream.token === token;
         return {
-            push: (text) => current() && pushText(String(text)),
+            push: (text) => current() && pushText(text instanceof Uint8Array ? text : String(text)),
             end: (outcome) => (current() ? endStream(outcome) : null),
         };
     }
@@ -201,13 +205,48 @@
             lastYield = performance.now();
             return token === state.load;
         };
-        const result = await RunParser.parseStream(blob.stream(), between);
+        const onReport = (report, run) => showEarly(token, run);
+        const result = await RunParser.parseStream(blob.stream(), between, { onReport });
         if (result !== null && token === state.load) {
             finishLoad(result, name, total, start, false);
         }
     }
 
+    // A report read whole while the rest of the load is still to come: the
+    // first is shown at once, with the sort it fits so far; a later one is
+    // offered, the place shown kept.
+    function showEarly(token, run) {
+        if (token !== state.load) {
+            return;
+        }
+        ui.view.dataset.complete = 'false';
+        if (!state.reading) {
+            state.reading = true;
+            showRun(run);
+            ui.chart.scrollIntoView({ block: 'nearest' });
+            return;
+        }
+        bringUpToDate(run);
+    }
+
+    // The run read further, shown where the student is: what a later report
+    // changes (the sort, its notes, compare steps, the legend, #optimised)
+    // drawn again.
+    function bringUpToDate(run) {
+        const key = state.report.key;
+        state.run = run;
+        state.figuresShown = null;
+        startQuiz();
+        listReports(run);
+        showReference(run);
+        showSort(run);
+        chooseReport(key, state.stage, 'open');
+    }
+
     function show(result, name, bytes, elapsed, stopped) {
+        const shownEarly = state.reading;
+        state.reading = false;
+        ui.view.dataset.complete = 'true';
         if (!result.ok) {
             // A refused run is still shown up to the line it breaks, at the
             // last stage before it.
@@ -217,6 +256,9 @@
                 showRun(result.run, error.report, Infinity, true);
                 text += '. ' + (result.run.departure ? result.run.departure.message + '. ' : '') + 'Shown are the stages before line ' +
                     error.line + '.';
+            }
+            if (!result.run) {
+                ui.view.hidden = true; // nothing of it is shown, early or not
             }
             say(text, 'error', error.refusal, error.line);
             setState('error');
@@ -240,6 +282,11 @@
                 run.reports.map((r) => r.title + ' ' + describePasses(r)).join('; ') + '.';
         }
         say(text, run.stop ? 'warning' : 'info', '', run.stop ? run.stop.line : null);
+        if (shownEarly) {
+            bringUpToDate(run);
+            setState('ready');
+            return;
+        }
         showRun(run);
         setState('ready');
         // The whole chart in view, where the window is too short for it
@@ -255,17 +302,27 @@
         state.figuresShown = null;
         state.refused = Boolean(refused);
         startQuiz();
-        ui.report.textContent = '';
-        for (const report of run.reports) {
-            const option = document.createElement('option');
-            option.value = report.key;
-            option.textContent = report.title;
-            ui.report.append(option);
-        }
+        listReports(run);
         showReference(run);
         showSort(run);
         ui.view.hidden = false;
         chooseReport(key || run.reports[0].key, stage || 0);
+    }
+
+    // The reports to choose from: those of the run; while it is read, every
+    // report, those not yet read disabled.
+    function listReports(run) {
+        ui.report.textContent = '';
+        for (const about of REPORTS) {
+            const read = run.reports.some((report) => report.key === about.key);
+            if (read || state.reading) {
+                const option = document.createElement('option');
+                option.value = about.key;
+                option.textContent = about.title;
+                option.disabled = !read;
+                ui.report.append(option);
+            }
+        }
     }
 
     function formatTime(ms) {
@@ -293,20 +350,7 @@
         state.report = report;
         ui.report.value = report.key;
         // One scale for every stage of the report.
-        let low = 0;
-        let high = 0;
-        const values = report.values;
-        const used = report.stageCount * report.count;
-        for (let k = 0; k < used; k++) {
-            const v = values[k];
-            if (v < low) {
-                low = v;
-            }
-            if (v > high) {
-                high = v;
-            }
-        }
-        state.range = { low, high };
+        state.range = Stages.chartRange(report);
         ui.figuresTitle.textContent = report.title + ' N = ' + report.n;
         ui.stage.max = String(lastStage());
         // In predict mode another report opens at its incoming list, where
@@ -427,7 +471,7 @@
         if (!report) {
             return;
         }
-        state.stage = Math.max(0, Math.min(lastStage(), Math.round(stage) || 0));
+        state.stage = heldAtStart() ? 0 : Math.max(0, Math.min(lastStage(), Math.round(stage) || 0));
         state.replay = state.steps === 'compares' && state.stage > 0
             ? Replay.replayCompare(report, state.run.sort, state.stage, state.scratch) : null;
         if (state.quiz) {
@@ -435,6 +479,11 @@
         }
         render();
         endIfLast();
+    }
+
+    // Predict mode keeps a run still being read at its incoming list.
+    function heldAtStart() {
+        return state.reading && state.mode === 'predict';
     }
 
     // A pass stage's name in #chart's data-stage: "incoming", the pass's
@@ -464,7 +513,9 @@
         const k = state.stage;
         ui.stage.value = String(k);
         const atStart = k === 0;
-        const atEnd = k === lastStage();
+        const atEnd = k === lastStage() || heldAtStart();
+        ui.stage.disabled = heldAtStart();
+        ui.play.disabled = heldAtStart();
         ui.first.disabled = atStart;
         ui.prev.disabled = atStart;
         ui.prevPass.disabled = atStart;
@@ -483,9 +534,9 @@
             return;
         }
         const count = report.count;
-        const values = RunParser.stageValues(report, k);
-        const previous = k > 0 ? RunParser.stageValues(report, k - 1) : null;
-        const info = RunParser.stageInfo(report, k);
+        const values = Stages.stageValues(report, k);
+        const previous = k > 0 ? Stages.stageValues(report, k - 1) : null;
+        const info = Stages.stageInfo(report, k);
         Chart.drawStage(ui.chart, values, previous, settledAt(report, k), state.range.low, state.range.high, null);
 
         const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
@@ -524,7 +575,7 @@
 
     // The places pass stage k has settled, as Chart.drawStage takes them.
     function settledAt(report, k) {
-        const info = RunParser.stageInfo(report, k);
+        const info = Stages.stageInfo(report, k);
         if (info.kind === 'sorted') {
             return { from: 0, to: report.count };
         }
@@ -534,8 +585,8 @@
     // Pass stage k asked about: the list before the pass, and nothing of
     // what the pass does.
     function renderPassAsked(report, k) {
-        const values = RunParser.stageValues(report, k - 1);
-        const info = RunParser.stageInfo(report, k);
+        const values = Stages.stageValues(report, k - 1);
+        const info = Stages.stageInfo(report, k);
         Chart.drawStage(ui.chart, values, null, settledAt(report, k - 1), state.range.low, state.range.high, null);
         ui.chart.dataset.values = values.join(',');
         ui.chart.dataset.stage = stageName(info);
@@ -726,7 +777,7 @@
 
     function showOptimised(report) {
         const sort = state.run.sort;
-        const totals = RunParser.optimisedCompares(report, sort);
+        const totals = Sorts.optimisedCompares(report, sort);
         ui.sortRelation.textContent = sortRelation(report, sort, totals);
         const known = (value) => (value === null ? '' : String(value));
         ui.optimised.dataset.plain = String(totals.plain);
@@ -791,7 +842,7 @@
 
     function play() {
         const report = state.report;
-        if (!report || lastStage() < 1) {
+        if (!report || lastStage() < 1 || heldAtStart()) {
             return;
         }
         if (questionOpen()) {
@@ -950,7 +1001,7 @@
                 title: report.title,
                 count: report.count,
                 summary: report.summary,
-                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...RunParser.stageInfo(report, k),
+                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...Stages.stageInfo(report, k),
                     compares: report.compares[k], swaps: report.swaps[k] })),
             })),
             code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') } },
@@ -968,6 +1019,13 @@
         }
         if (state.refused) {
             ui.predictNote.textContent = 'The page asks nothing about a run it refuses: its lines are not those of a sort.';
+            return;
+        }
+        if (state.reading) {
+            // The questions and the sort they ask about are only known once
+            // every report is read; until then nothing past the incoming
+            // list is shown, so nothing is told before it is asked.
+            ui.predictNote.textContent = 'The questions start once the whole run is read.';
             return;
         }
         if (!state.kept || state.kept.run !== state.run) {
@@ -1101,7 +1159,7 @@
     }
 
     // "Link to this run" (runner.js) carries predict mode and the step kind
-    // while predict mode is on.
+    // while predict mode is on; runner.js calls this once it sets the link.
     function markLink() {
         const href = ui.runLink ? ui.runLink.getAttribute('href') : '';
         if (!href) {
@@ -1160,6 +1218,11 @@
     // Stop, shown while a file is read: the rest is left unread.
     ui.cancel.addEventListener('click', () => {
         state.load++;
+        // What was shown of it early goes too: a stopped read shows nothing.
+        state.reading = false;
+        state.run = null;
+        state.report = null;
+        ui.view.hidden = true;
         ui.progressBox.hidden = true;
         say('Stopped reading.', 'info');
         setState('idle');
@@ -1221,12 +1284,9 @@
     }
 
     QuestionView.init({ answer, show: showAnswer, mistake: goToMistake });
-    if (ui.runLink && typeof MutationObserver === 'function') {
-        new MutationObserver(markLink).observe(ui.runLink, { attributeFilter: ['href'] });
-    }
     const startMode = modeFromAddress();
     setSteps(ui.steps.value === 'compares' ? 'compares' : 'passes');
     setMode(startMode);
-    globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream };
+    globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream, markLink };
     setState('idle');
 })();

@@ -9,7 +9,7 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
     const Sorts = globalThis.Sorts || require('./sorts.js');
-    const RunParser = globalThis.RunParser || require('./run-parser.js');
+    const Stages = globalThis.Stages || require('./stages.js');
     const plural = Shared.plural;
 
     // Compare stage k (k ≥ 1) of `report`, made by `sort`, replayed into
@@ -24,7 +24,7 @@
         }
         const kind = Sorts.about(sort).pass;
         const count = report.count;
-        list.set(RunParser.stageValues(report, s));
+        list.set(Stages.stageValues(report, s));
         const t = k - report.compares[s] - 1;
         const j = Sorts.pairAt(sort, count, t);
         // The pass's compares before this one, then this one.
@@ -56,7 +56,7 @@
     // Said at the first pass without exchange, where a sort that stops after
     // such a pass ends: for a run whose lists are the plain pass's.
     function earlyStopNote(report, sort, pass) {
-        if (Sorts.about(sort).pass !== 'plain' || pass !== RunParser.firstQuietPass(report) || pass >= report.passes) {
+        if (Sorts.about(sort).pass !== 'plain' || pass !== Sorts.firstQuietPass(report) || pass >= report.passes) {
             return '';
         }
         const after = report.passes - 1 - pass;

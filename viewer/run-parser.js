@@ -9,7 +9,6 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
-    const Sorts = globalThis.Sorts || require('./sorts.js');
     const Stages = globalThis.Stages || require('./stages.js');
     const LineForms = globalThis.LineForms || require('./line-forms.js');
     const LineReader = globalThis.LineReader || require('./line-reader.js');
@@ -463,11 +462,5 @@
         createParser,
         parseRun,
         parseStream,
-        // Where they were before the split, for the page's scripts that
-        // still read them here.
-        stageInfo: Stages.stageInfo,
-        stageValues: Stages.stageValues,
-        firstQuietPass: Sorts.firstQuietPass,
-        optimisedCompares: Sorts.optimisedCompares,
     }, typeof module === 'object' ? module : null);
 })();

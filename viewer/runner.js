@@ -93,9 +93,7 @@
     // page as it was. Once another load begins, the viewer's stream is gone
     // and takes nothing more.
     function openViewer(run) {
-        const viewer = globalThis.bubblesortViewer;
-        viewer.beginStream('The run made in the page (clock value ' + run.clock + ')');
-        run.viewer = { push: (bytes) => viewer.pushText(bytes), end: (outcome) => viewer.endStream(outcome) };
+        run.viewer = globalThis.bubblesortViewer.startStream('The run made in the page (clock value ' + run.clock + ')');
         run.viewerTakes = true;
     }
 
@@ -224,6 +222,7 @@
         ui.used.dataset.n = String(run.n);
         ui.used.dataset.clock = String(run.clock);
         ui.link.href = query;
+        globalThis.bubblesortViewer.markLink(); // predict mode's part of the link
         ui.link.textContent = 'Link to this run';
         // For the teacher: a link no student can open.
         ui.linkWarning.hidden = !localOnly(location.href);

@@ -24,7 +24,7 @@ async function openView() {
         const code = globalThis.PassCode[run.sort];
         globalThis.quiz = globalThis.Questions.createQuiz({
             reports: run.reports.map((report) => ({ key: report.key, title: report.title, count: report.count, summary: report.summary,
-                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...globalThis.RunParser.stageInfo(report, k),
+                stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...globalThis.Stages.stageInfo(report, k),
                     compares: report.compares[k], swaps: report.swaps[k] })) })),
             code: { ...code, lines: lines(code) },
             cut: false,

@@ -12,6 +12,7 @@ const support = require('./support.js');
 const Questions = require('../questions.js');
 const RunParser = require('../run-parser.js');
 const Sorts = require('../sorts.js');
+const Stages = require('../stages.js');
 const PassCode = require('../pass-code.js');
 
 // Fails the whole file at once, with the reason, when one is missing.
@@ -40,7 +41,7 @@ function quizInput(run) {
             key: report.key,
             title: report.title,
             count: report.count,
-            stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...RunParser.stageInfo(report, k),
+            stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...Stages.stageInfo(report, k),
                 compares: report.compares[k], swaps: report.swaps[k] })),
             summary: report.summary,
         })),
@@ -56,7 +57,7 @@ function pageReplay(report, sort, k) {
         s++;
     }
     const kind = Sorts.about(sort).pass;
-    const list = Int32Array.from(RunParser.stageValues(report, s));
+    const list = Int32Array.from(Stages.stageValues(report, s));
     const t = k - report.compares[s] - 1;
     const j = Sorts.pairAt(sort, report.count, t);
     Sorts.replayPass(list, kind, t);
@@ -236,7 +237,7 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
                 const passes = lines.passes;
                 for (let s = 1; s < report.stageCount; s++) {
                     question = quiz.arrive(at(s), 'step');
-                    const info = RunParser.stageInfo(report, s);
+                    const info = Stages.stageInfo(report, s);
                     if (info.kind === 'sorted' || !predictable) {
                         assert.equal(question, null, title + ': the sorted list asks nothing');
                         continue;

@@ -46,7 +46,7 @@ for (const sort of Sorts.KEYS) {
 test('the early-stop note: at the first pass without exchange of a run with the plain pass\'s lists, and nowhere else', () => {
     const run = parsed(run8);
     const random = run.reports[1];
-    const quiet = RunParser.firstQuietPass(random);
+    const quiet = Sorts.firstQuietPass(random);
     assert.equal(quiet, 4);
     const after = random.passes - 1 - quiet;
     assert.equal(Replay.earlyStopNote(random, 'plain', quiet), 'Pass 4 makes no exchange: the sort that stops after a pass without exchange ' +
