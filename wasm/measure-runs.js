@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Times runs made in the page, in headless Chromium: from the click on Run
-// to the run shown (the viewer ready), the longest gap between frames
-// meanwhile, and what the page's JavaScript keeps once the run is shown (its
+// to the run shown (the viewer ready), to the first report's bars (#view's
+// data-complete="false", where the site shows them before the run ends) and
+// what share of the time to the run shown that is, the longest gap between
+// frames meanwhile, and what the page's JavaScript keeps once the run is shown (its
 // heap and array buffers after a forced collection, as measure-growth.js
 // takes it). With --versus, the same runs on another site (the build
 // before), taken in turn with this one's. Figures for bench/README.md, not a
@@ -48,8 +50,23 @@ async function timeRun(page, n) {
         done: 'ready',
         failed: ['error'],
         message: 'message',
+        early: { id: 'view', attribute: 'data-complete', value: 'false' },
     });
     return { ...timed, kept: await keptMemory(page) };
+}
+
+// When the first bars showed, as milliseconds and as the share of the way
+// from the click to the run shown; nothing for a site that shows them only
+// at the end.
+function describeEarly(runs) {
+    const early = runs.filter((r) => r.earlyMs !== null);
+    if (early.length < runs.length) {
+        return '';
+    }
+    const times = early.map((r) => r.earlyMs);
+    const shares = early.map((r) => r.earlyMs / r.ms);
+    return ', first bars after ' + median(times).toFixed(0) + ' ms (' + range(times, 0) + '), ' + median(shares).toFixed(2) +
+        ' of the way to the run shown (' + range(shares, 2) + ')';
 }
 
 function describe(name, runs) {
@@ -57,7 +74,7 @@ function describe(name, runs) {
     const gaps = runs.map((r) => r.longestGap);
     const kept = runs.map((r) => r.kept / 1e6);
     return name + ': shown after ' + median(times).toFixed(0) + ' ms (median of ' + runs.length + '; ' + range(times, 0) +
-        '), longest gap between frames ' + Math.max(...gaps).toFixed(0) + ' ms (median ' + median(gaps).toFixed(0) +
+        ')' + describeEarly(runs) + ', longest gap between frames ' + Math.max(...gaps).toFixed(0) + ' ms (median ' + median(gaps).toFixed(0) +
         '), kept after a collection ' + median(kept).toFixed(1) + ' MB (' + range(kept, 1) + ')';
 }
 

@@ -22,9 +22,11 @@ async function withSitePage(site, viewport, measure) {
 // data-state of `watched` (an id; the body where null) is `done`, or one of
 // `failed`, which rejects with the text of `message`. Resolves with the
 // milliseconds from the click and the longest gap between two frames
-// meanwhile.
+// meanwhile; with `early` ({ id, attribute, value }), also the milliseconds
+// to when that element's attribute first had that value (`earlyMs`, null if
+// it never did).
 function timeJob(page, job) {
-    return page.evaluate(({ fields, start, watched, done, failed, message }) => new Promise((resolve, reject) => {
+    return page.evaluate(({ fields, start, watched, done, failed, message, early }) => new Promise((resolve, reject) => {
         const view = watched === null ? document.body : document.getElementById(watched);
         for (const [id, value] of Object.entries(fields)) {
             document.getElementById(id).value = value;
@@ -42,16 +44,28 @@ function timeJob(page, job) {
             }
         };
         const begun = performance.now();
+        let earlyMs = null;
+        const earlyObserver = early ? new MutationObserver(() => {
+            if (earlyMs === null && document.getElementById(early.id).getAttribute(early.attribute) === early.value) {
+                earlyMs = performance.now() - begun;
+            }
+        }) : null;
+        if (earlyObserver) {
+            earlyObserver.observe(document.getElementById(early.id), { attributes: true, attributeFilter: [early.attribute] });
+        }
         const observer = new MutationObserver(() => {
             const state = view.dataset.state;
             if (state === done || failed.includes(state)) {
                 running = false;
                 observer.disconnect();
+                if (earlyObserver) {
+                    earlyObserver.disconnect();
+                }
                 if (state !== done) {
                     reject(new Error(document.getElementById(message).textContent));
                     return;
                 }
-                resolve({ ms: performance.now() - begun, longestGap });
+                resolve({ ms: performance.now() - begun, longestGap, earlyMs });
             }
         });
         observer.observe(view, { attributes: true, attributeFilter: ['data-state'] });
