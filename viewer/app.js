@@ -231,16 +231,28 @@
 
     // The run read further, shown where the student is: what a later report
     // changes (the sort, its notes, compare steps, the legend, #optimised)
-    // drawn again.
+    // drawn again. Where it changes none of it, only the reports offered
+    // change: drawing the stage again cost a tenth of a run of N = 1000.
     function bringUpToDate(run) {
         const key = state.report.key;
+        const same = sortFacts(run) === sortFacts(state.run);
         state.run = run;
+        if (same && (state.mode !== 'predict' || state.reading)) {
+            listReports(run);
+            ui.report.value = key;
+            return;
+        }
         state.figuresShown = null;
         startQuiz();
         listReports(run);
         showReference(run);
         showSort(run);
         chooseReport(key, state.stage, 'open');
+    }
+
+    // What the page shows of a run's sort, which a later report may change.
+    function sortFacts(run) {
+        return JSON.stringify([run.sort, run.departure, run.notes.length]);
     }
 
     function show(result, name, bytes, elapsed, stopped) {
@@ -312,6 +324,14 @@
     // The reports to choose from: those of the run; while it is read, every
     // report, those not yet read disabled.
     function listReports(run) {
+        const options = Array.from(ui.report.options);
+        if (state.reading && options.length === REPORTS.length) {
+            // Enabled in place: the choices rebuilt laid the page out again.
+            for (const option of options) {
+                option.disabled = !run.reports.some((report) => report.key === option.value);
+            }
+            return;
+        }
         ui.report.textContent = '';
         for (const about of REPORTS) {
             const read = run.reports.some((report) => report.key === about.key);
