@@ -137,34 +137,25 @@ def time_notes(rows, fitted):
     return notes
 
 
-def extra_swap_notes(extra_swaps):
+def pairs_notes(found_by_report, than, why):
+    """A note for each report whose swaps differ from its incoming list's pairs in the wrong
+    order: `than` says which way, `why` what the sort does for it."""
     notes = []
     for key, title in REPORTS:
-        found = extra_swaps.get(key)
+        found = found_by_report.get(key)
         if not found:
             continue
         n, swaps, needed = found[0]
         at = ", ".join(str(n) for n, _, _ in found)
-        notes.append(f"The \"{title}\" report has more swaps than its incoming list has pairs "
+        notes.append(f"The \"{title}\" report has {than} swaps than its incoming list has pairs "
                      f"in the wrong order, at N = {at} (at N = {n}: {swaps} swaps, {needed} "
-                     "pairs): "
-                     "the sort exchanges equal neighbours, which changes nothing in the list.")
+                     f"pairs): {why}")
     return notes
 
 
-def fewer_swap_notes(fewer_swaps):
-    notes = []
-    for key, title in REPORTS:
-        found = fewer_swaps.get(key)
-        if not found:
-            continue
-        n, swaps, needed = found[0]
-        at = ", ".join(str(n) for n, _, _ in found)
-        notes.append(f"The \"{title}\" report has fewer swaps than its incoming list has pairs "
-                     f"in the wrong order, at N = {at} (at N = {n}: {swaps} swaps, {needed} "
-                     "pairs): an exchange here put right more than one pair in the wrong "
-                     "order: this sort exchanges values that are not neighbours.")
-    return notes
+EXTRA_SWAPS = "the sort exchanges equal neighbours, which changes nothing in the list."
+FEWER_SWAPS = ("an exchange here put right more than one pair in the wrong order: this sort "
+               "exchanges values that are not neighbours.")
 
 
 def unknown_sort_note(unknown):
@@ -192,7 +183,8 @@ def notes(rows, extra_swaps, fewer_swaps=None, unknown=None):
 
 def run_notes(extra_swaps, fewer_swaps=None, unknown=None):
     """The notes on how the runs sort, which --csv gives on standard error."""
-    return (extra_swap_notes(extra_swaps) + fewer_swap_notes(fewer_swaps or {})
+    return (pairs_notes(extra_swaps, "more", EXTRA_SWAPS)
+            + pairs_notes(fewer_swaps or {}, "fewer", FEWER_SWAPS)
             + unknown_sort_note(unknown))
 
 
