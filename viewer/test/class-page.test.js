@@ -115,16 +115,6 @@ async function predictToTheEnd(page, first) {
     }
 }
 
-// axe-core's WCAG 2 A and AA rules over the page as it is.
-async function violations(page) {
-    await page.evaluate(require('axe-core').source);
-    return page.evaluate(async () => {
-        const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-        const { violations: found } = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags } });
-        return found.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-    });
-}
-
 // The answers' file, its header and rows, every field quoted.
 function csvRows(file) {
     return fs.readFileSync(file, 'utf8').trimEnd().split('\r\n').map((line) => line.slice(1, -1).split('","'));
@@ -153,7 +143,7 @@ test('gathering: the notice and the name, and a student\'s predictions and growt
             await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
             assert.equal(await page.textContent('#class-notice'), ClassResults.noticeText(new URL(origin).host));
             assert.equal(await page.inputValue('#student-name'), '');
-            assert.deepEqual(await violations(page), []);
+            assert.deepEqual(await support.axeViolations(page), []);
             await page.fill('#student-name', 'Ada');
             await makeRun(page, '8', '7');
             const posted = page.waitForResponse((response) => response.url() === origin + 'results', wait);

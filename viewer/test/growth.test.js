@@ -442,13 +442,7 @@ test('axe-core finds no WCAG 2 A or AA violation in the growth view', async () =
         assert.equal(await seriesEnded(page), 'done');
         await page.selectOption('select[data-question="worst-compares"]', 'square');
         await page.selectOption('select[data-question="best-swaps"]', 'n');
-        await page.evaluate(require('axe-core').source);
-        const found = await page.evaluate(async () => {
-            const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-            const { violations } = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags } });
-            return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-        });
-        assert.deepEqual(found, []);
+        assert.deepEqual(await support.axeViolations(page), []);
     } finally {
         await page.close();
     }

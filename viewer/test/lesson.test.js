@@ -351,20 +351,6 @@ test('sound: off by default; on, a tone per stage shown and a second for an exch
 
 // ---- Accessibility ----
 
-const axeSource = require('axe-core').source;
-const WCAG2_A_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-
-// axe-core's WCAG 2 A and AA rules over the page as it is: each violation's
-// rule and the elements it found. The page's policy lets no script in but
-// its own, so axe comes through the debugging protocol.
-async function violations(page) {
-    await page.evaluate(axeSource);
-    return page.evaluate(async (tags) => {
-        const result = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
-        return result.violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-    }, WCAG2_A_AA);
-}
-
 // A run made in the page over http: a copy of the page whose stand-in
 // program prints `text`, served while `use` runs with its address and folder.
 async function withStandIn(text, use) {
@@ -395,12 +381,12 @@ test('axe-core finds no WCAG 2 A or AA violation before and after a run, over ht
             await t.test(origin, async () => {
                 const { page, seen } = await openPage(url);
                 assert.ok(await page.isVisible('#run'), 'the form for a run made in the page');
-                assert.deepEqual(await violations(page), [], 'before a run');
+                assert.deepEqual(await support.axeViolations(page), [], 'before a run');
                 await makeRun(page, '8');
-                assert.deepEqual(await violations(page), [], 'after a run, pass steps');
+                assert.deepEqual(await support.axeViolations(page), [], 'after a run, pass steps');
                 await page.selectOption('#steps', 'compares');
                 await slideTo(page, 10);
-                assert.deepEqual(await violations(page), [], 'after a run, compare steps');
+                assert.deepEqual(await support.axeViolations(page), [], 'after a run, compare steps');
                 assert.deepEqual(seen.errors, []);
                 await page.close();
             });
@@ -410,25 +396,6 @@ test('axe-core finds no WCAG 2 A or AA violation before and after a run, over ht
 
 // ---- Layout ----
 
-// The elements of each selector not wholly inside the window, as a student
-// sees it without scrolling, and the selectors that find none.
-function outOfView(selectors) {
-    const misfits = [];
-    for (const selector of selectors) {
-        const found = document.querySelectorAll(selector);
-        if (found.length === 0) {
-            misfits.push(selector + ': none');
-        }
-        for (const element of found) {
-            const box = element.getBoundingClientRect();
-            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
-                misfits.push(selector + ' ' + (element.dataset.line || element.dataset.var || '') + ' at ' + JSON.stringify(box));
-            }
-        }
-    }
-    return misfits;
-}
-
 test('a class\'s laptop, 1366 × 768, after a run of N = 8 and of N = 40: the whole chart and the code\'s lines and variables in view at once, the bars with their values', async (t) => {
     for (const [n, text] of [['8', run8], ['40', support.runProgram(40).text]]) {
         await t.test('N = ' + n, () => withStandIn(text, async (url) => {
@@ -436,7 +403,7 @@ test('a class\'s laptop, 1366 × 768, after a run of N = 8 and of N = 40: the wh
             await makeRun(page, n);
             await page.selectOption('#steps', 'compares');
             await slideTo(page, 10);
-            assert.deepEqual(await page.evaluate(outOfView, ['#chart', '#code [data-line]', '#code [data-var]']), []);
+            assert.deepEqual(await page.evaluate(support.outOfView, ['#chart', '#code [data-line]', '#code [data-var]']), []);
             assert.equal(await page.getAttribute('#chart', 'data-labels'), 'values');
             assert.deepEqual(seen.errors, []);
             await page.close();

@@ -587,35 +587,6 @@ test('the hook hears each report\'s predictions once they end: at its last stage
     });
 });
 
-// The elements of each selector not wholly inside the window.
-function outOfView(selectors) {
-    const misfits = [];
-    for (const selector of selectors) {
-        const found = document.querySelectorAll(selector);
-        if (found.length === 0) {
-            misfits.push(selector + ': none');
-        }
-        for (const element of found) {
-            const box = element.getBoundingClientRect();
-            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
-                misfits.push(selector + ' at ' + JSON.stringify(box));
-            }
-        }
-    }
-    return misfits;
-}
-
-const axeSource = require('axe-core').source;
-const WCAG2_A_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-
-async function violations(page) {
-    await page.evaluate(axeSource);
-    return page.evaluate(async (tags) => {
-        const result = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
-        return result.violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-    }, WCAG2_A_AA);
-}
-
 test('a class\'s laptop, 1366 × 768, at N = 8 and N = 16: the question, the framed pair and the code\'s marked line in view together; no WCAG 2 A/AA violation open or answered', async (t) => {
     for (const [n, text] of [['8', run8], ['16', run16]]) {
         await t.test('N = ' + n, () => withStandIn(text, '?n=' + n + '&clock=0&mode=predict&steps=compares', async (page) => {
@@ -628,11 +599,11 @@ test('a class\'s laptop, 1366 × 768, at N = 8 and N = 16: the question, the fra
                 }
             }
             assert.equal((await pageState(page)).question.kind, 'exchange');
-            assert.deepEqual(await page.evaluate(outOfView, ['#question', '#chart', '.chart-pair span', '#code [aria-current]']), []);
-            assert.deepEqual(await violations(page), [], 'a question open');
+            assert.deepEqual(await page.evaluate(support.outOfView, ['#question', '#chart', '.chart-pair span', '#code [aria-current]']), []);
+            assert.deepEqual(await support.axeViolations(page), [], 'a question open');
             await page.keyboard.press('y');
-            assert.deepEqual(await page.evaluate(outOfView, ['#question-feedback', '#chart', '#code [aria-current]']), []);
-            assert.deepEqual(await violations(page), [], 'after its feedback');
+            assert.deepEqual(await page.evaluate(support.outOfView, ['#question-feedback', '#chart', '#code [aria-current]']), []);
+            assert.deepEqual(await support.axeViolations(page), [], 'after its feedback');
         }));
     }
 });

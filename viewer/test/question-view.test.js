@@ -56,15 +56,6 @@ function feedbackState(page) {
     return page.$eval('#question-feedback', (box) => ({ shown: !box.hidden, correct: box.dataset.correct, dataShown: box.dataset.shown, text: box.textContent }));
 }
 
-async function axeViolations(page) {
-    await page.evaluate(require('axe-core').source);
-    return page.evaluate(async () => {
-        const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-        const { violations } = await globalThis.axe.run({ include: [['#predict'], ['#predict-score']] }, { runOnly: { type: 'tag', values: tags } });
-        return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-    });
-}
-
 test('an exchange question: Yes and No by button and by Y and N, space answers nothing, Show me, and its feedback', async () => {
     const { page, seen } = await openView();
     try {
@@ -78,7 +69,7 @@ test('an exchange question: Yes and No by button and by Y and N, space answers n
         const open = await questionState(page);
         assert.deepEqual({ ...open, text: undefined }, { hidden: false, kind: 'exchange', live: 'polite', visible: ['yes', 'no', 'show'], focus: 'yes', text: undefined });
         assert.match(open.text, /^Will lines \d+–\d+ exchange a\[j\] and a\[j \+ 1\]\?$/);
-        assert.deepEqual(await axeViolations(page), [], 'with the question open');
+        assert.deepEqual(await support.axeViolations(page, ['#predict', '#predict-score']), [], 'with the question open');
         await page.keyboard.press(' ');
         await page.keyboard.press('y');
         await page.keyboard.press('N');
@@ -98,7 +89,7 @@ test('an exchange question: Yes and No by button and by Y and N, space answers n
         const shown = await feedbackState(page);
         assert.deepEqual({ ...shown, text: undefined }, { shown: true, correct: 'false', dataShown: 'true', text: undefined });
         assert.match(shown.text, /^Here is the answer: a\[0\] = 12 > a\[1\] = 11, so lines \d+ and \d+ count the exchange and make it\.$/);
-        assert.deepEqual(await axeViolations(page), [], 'after the feedback');
+        assert.deepEqual(await support.axeViolations(page, ['#predict', '#predict-score']), [], 'after the feedback');
         await page.evaluate(() => globalThis.QuestionView.feedback({ kind: 'exchange', correct: true, shown: false, text: 'Right: …' }));
         assert.deepEqual(await feedbackState(page), { shown: true, correct: 'true', dataShown: undefined, text: 'Right: …' });
         assert.deepEqual(seen.errors, []);

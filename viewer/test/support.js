@@ -402,6 +402,40 @@ async function slideTo(page, stage) {
     }, stage);
 }
 
+// axe-core's WCAG 2 A and AA rules over the page as it is, or over the
+// parts `include` names: each violation's rule and the elements it found.
+// The page's policy lets no script in but its own, so axe comes through the
+// debugging protocol.
+async function axeViolations(page, include) {
+    await page.evaluate(require('axe-core').source);
+    return page.evaluate(async (parts) => {
+        const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+        const context = parts ? { include: parts.map((part) => [part]) } : document;
+        const { violations } = await globalThis.axe.run(context, { runOnly: { type: 'tag', values: tags } });
+        return violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
+    }, include || null);
+}
+
+// The elements of each selector not wholly inside the window, as a student
+// sees it without scrolling, and the selectors that find none. Run in the
+// page: page.evaluate(support.outOfView, selectors).
+function outOfView(selectors) {
+    const misfits = [];
+    for (const selector of selectors) {
+        const found = document.querySelectorAll(selector);
+        if (found.length === 0) {
+            misfits.push(selector + ': none');
+        }
+        for (const element of found) {
+            const box = element.getBoundingClientRect();
+            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
+                misfits.push(selector + ' ' + (element.dataset.line || element.dataset.var || '') + ' at ' + JSON.stringify(box));
+            }
+        }
+    }
+    return misfits;
+}
+
 // Presses Run and waits for the run it starts to end in the page. The form's
 // data-state turns "running" in Run's own click, and the page's state stays
 // "ready" from the run before until the new run's first bytes arrive: so
@@ -467,6 +501,8 @@ module.exports = {
     loaded,
     slideTo,
     runInPage,
+    axeViolations,
+    outOfView,
     copyPage,
     siteWithStandIn,
 };

@@ -10,7 +10,9 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { viewerDir, launchChromium } = require('./support.js');
+const support = require('./support.js');
+
+const { viewerDir, launchChromium } = support;
 
 const tool = path.resolve(viewerDir, '..', 'tools', 'bubblesort-class');
 // Only a guard against a hung page; the page asks again every 5 s.
@@ -110,13 +112,7 @@ test('the room\'s answers, shown as they come, with nothing but the server asked
         assert.ok(seen.requests.includes(origin + 'teacher/results.json'));
         assert.deepEqual([seen.errors, seen.console], [[], []]);
 
-        await page.evaluate(require('axe-core').source);
-        const violations = await page.evaluate(async () => {
-            const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-            const { violations } = await globalThis.axe.run(document, { runOnly: { type: 'tag', values: tags } });
-            return violations.map((v) => v.id + ' at ' + v.nodes.map((node) => node.target.join(' ')).join(', '));
-        });
-        assert.deepEqual(violations, []);
+        assert.deepEqual(await support.axeViolations(page), []);
     } finally {
         await page.close();
     }
