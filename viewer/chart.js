@@ -51,6 +51,16 @@
         });
     }
 
+    // The last drawing of each canvas. A stage that differs from it in a few
+    // columns repaints only those: a compare step, or the answer to one in
+    // predict mode, changes two bars, and painting all of them again, drawn
+    // and rastered in the frame, was a sixth of a step's time at N = 1000
+    // (viewer/scripts/measure-predict.js; figures in bench/README.md).
+    const lastDrawn = new WeakMap();
+    // Past this share of the columns changed, one paint of the whole canvas
+    // is the cheaper.
+    const REPAINT_ALL_SHARE = 0.25;
+
     // `values` the stage's list, `previous` the stage before it (or null),
     // `settled` the places in their final order, { from, to } with `to` not
     // included, or null for none, `low` and `high` the
@@ -62,24 +72,60 @@
     // marks under the canvas.
     function drawStage(canvas, values, previous, settled, low, high, mark) {
         fitCanvas(canvas);
-        const ratio = root.devicePixelRatio || 1;
         const context = canvas.getContext('2d');
         const colours = palette(canvas);
-        const width = canvas.width;
-        const height = canvas.height;
-        context.fillStyle = colours.background;
-        context.fillRect(0, 0, width, height);
         const count = values.length;
         const part = settledPart(settled, count);
-        const size = count > 0 && count <= width ? labelSize(context, count, low, high) : 0;
+        const size = count > 0 && count <= canvas.width ? labelSize(context, count, low, high) : 0;
         showLabels(canvas, values, previous, part, mark, size);
+        watchForReset(canvas);
         if (count === 0) {
-            context.fillStyle = colours.axis;
-            context.font = font(16 * ratio);
-            context.textAlign = 'center';
-            context.fillText('This list has no elements.', width / 2, height / 2);
+            lastDrawn.delete(canvas);
+            drawEmpty(context, colours);
             return;
         }
+        const scene = sceneOf(canvas, colours, values, previous, part, low, high, mark, size);
+        const before = lastDrawn.get(canvas);
+        const changed = before ? changedColumns(before, scene) : null;
+        if (changed === null) {
+            paint(context, scene, null);
+        } else if (changed.some(Boolean)) {
+            paintOnly(context, scene, changed);
+        }
+        lastDrawn.set(canvas, scene);
+    }
+
+    function drawEmpty(context, colours) {
+        const { width, height } = context.canvas;
+        context.fillStyle = colours.background;
+        context.fillRect(0, 0, width, height);
+        context.fillStyle = colours.axis;
+        context.font = font(16 * (root.devicePixelRatio || 1));
+        context.textAlign = 'center';
+        // Set here, or the words would sit where the last stage's text left it.
+        context.textBaseline = 'middle';
+        context.fillText('This list has no elements.', width / 2, height / 2);
+    }
+
+    // A canvas whose context was lost comes back blank: the next stage is
+    // then painted whole.
+    const watched = new WeakSet();
+    function watchForReset(canvas) {
+        if (!watched.has(canvas)) {
+            watched.add(canvas);
+            canvas.addEventListener('contextrestored', () => lastDrawn.delete(canvas));
+        }
+    }
+
+    // What a stage paints, worked out before any of it is painted: the
+    // scale, and for each pixel column the tallest and lowest of its places
+    // and the most telling of their colours. Where places outnumber pixel
+    // columns, a column shows the tallest of its places.
+    function sceneOf(canvas, colours, values, previous, part, low, high, mark, size) {
+        const ratio = root.devicePixelRatio || 1;
+        const width = canvas.width;
+        const height = canvas.height;
+        const count = values.length;
         const lowest = Math.min(0, low);
         const highest = Math.max(0, high);
         const span = highest - lowest || 1;
@@ -91,11 +137,6 @@
         const bottom = pad + (lowest < 0 ? valueRow : 0);
         const usable = height - top - bottom;
         const zeroY = top + usable * (highest / span);
-        // Bars on whole pixels: the canvas then fills plain spans, where
-        // fractional edges would cost an antialiased path each (150 ms a
-        // frame at N = 1000 without a GPU). Where places outnumber pixel
-        // columns, a column shows the tallest of its places and the most
-        // telling of their colours.
         const columns = Math.min(count, width);
         const highs = new Float64Array(columns).fill(-Infinity);
         const lows = new Float64Array(columns).fill(Infinity);
@@ -117,8 +158,80 @@
             lows[column] = Math.min(lows[column], value);
         }
         const slot = width / columns;
+        const outline = mark ? outlineOf(Math.floor((pairFrom * columns) / count), Math.floor(((pairFrom + 1) * columns) / count), slot) : null;
+        return {
+            ratio, width, height, colours, values, count, part, low, high, size,
+            lowest, pad, usable, zeroY, span, columns, slot, kinds, highs, lows, outline,
+        };
+    }
+
+    // Null where the two scenes differ in more than their columns (the
+    // canvas, the colours, the scale, the settled part, many columns), else
+    // a flag for each column whose pixels may differ.
+    function changedColumns(before, scene) {
+        const same = ['width', 'height', 'ratio', 'count', 'low', 'high', 'size', 'columns'].every((key) => before[key] === scene[key]) &&
+            before.part.from === scene.part.from && before.part.to === scene.part.to &&
+            Object.keys(scene.colours).every((key) => before.colours[key] === scene.colours[key]);
+        if (!same) {
+            return null;
+        }
+        const columns = scene.columns;
+        const changed = new Uint8Array(columns);
+        let total = 0;
+        for (let c = 0; c < columns; c++) {
+            if (before.kinds[c] !== scene.kinds[c] || before.highs[c] !== scene.highs[c] || before.lows[c] !== scene.lows[c]) {
+                changed[c] = 1;
+                total++;
+            }
+        }
+        if (total > columns * REPAINT_ALL_SHARE) {
+            return null;
+        }
+        // The outline reaches past its columns; a column more either side
+        // takes in where the pixels are rounded.
+        for (const outline of [before.outline, scene.outline]) {
+            if (outline) {
+                const from = Math.max(0, Math.floor(outline.left / scene.slot) - 1);
+                const to = Math.min(columns - 1, Math.floor((outline.right - 1) / scene.slot) + 1);
+                changed.fill(1, from, to + 1);
+            }
+        }
+        return Array.from(changed, Boolean);
+    }
+
+    // The changed columns painted again, the rest of the canvas as it is:
+    // the scene is painted under a clip to their pixels. A bar and its value
+    // keep inside their column, so every pixel inside ends as a whole paint
+    // leaves it.
+    function paintOnly(context, scene, changed) {
+        const x = (column) => Math.round(column * scene.slot);
+        context.save();
+        context.beginPath();
+        for (let c = 0; c < scene.columns; c++) {
+            if (changed[c] && !changed[c - 1]) {
+                let end = c;
+                while (end + 1 < scene.columns && changed[end + 1]) {
+                    end++;
+                }
+                context.rect(x(c), 0, x(end + 1) - x(c), scene.height);
+            }
+        }
+        context.clip();
+        paint(context, scene, changed);
+        context.restore();
+    }
+
+    // The whole scene, or with `only` (a flag for each column) the bars and
+    // values of those columns alone.
+    function paint(context, scene, only) {
+        const { ratio, width, height, colours, count, part, size, columns, slot, kinds, highs, lows } = scene;
+        context.fillStyle = colours.background;
+        context.fillRect(0, 0, width, height);
+        // Bars on whole pixels: the canvas then fills plain spans, where
+        // fractional edges would cost an antialiased path each (150 ms a
+        // frame at N = 1000 without a GPU).
         const gap = slot >= 4 ? Math.max(1, Math.floor(slot * 0.15)) : 0;
-        const y = (value) => Math.round(zeroY - (usable * value) / span);
+        const y = (value) => Math.round(scene.zeroY - (scene.usable * value) / scene.span);
 
         if (part.from < part.to) {
             // The columns wholly settled.
@@ -126,13 +239,13 @@
             const to = Math.round(Math.floor((part.to * columns) / count) * slot);
             context.fillStyle = colours.settledBand;
             context.fillRect(from, 0, to - from, height);
-            drawSettledMark(context, colours.label, part.to < count ? to : from, pad, part, count);
+            drawSettledMark(context, colours.label, part.to < count ? to : from, scene.pad, part, count);
         }
         const fills = [colours.plain, colours.settled, colours.changed, colours.compared];
         for (let kind = 0; kind < fills.length; kind++) {
             context.fillStyle = fills[kind];
             for (let c = 0; c < columns; c++) {
-                if (kinds[c] !== kind) {
+                if (kinds[c] !== kind || (only && !only[c])) {
                     continue;
                 }
                 const left = Math.round(c * slot + gap / 2);
@@ -144,25 +257,28 @@
                 context.fillRect(left, Math.min(top, foot - 1), right - left, Math.max(1, foot - top));
             }
         }
-        if (lowest < 0) {
+        if (scene.lowest < 0) {
             context.fillStyle = colours.axis;
-            context.fillRect(0, Math.round(zeroY), width, 1);
+            context.fillRect(0, Math.round(scene.zeroY), width, 1);
         }
         if (size) {
-            drawValues(context, colours.label, values, slot, y, size * ratio);
+            drawValues(context, colours.label, scene.values, slot, y, size * ratio, only);
         }
-        if (mark) {
-            drawOutline(context, colours.outline, Math.floor((pairFrom * columns) / count),
-                Math.floor(((pairFrom + 1) * columns) / count), slot, height);
+        if (scene.outline) {
+            drawOutline(context, colours.outline, scene.outline, height);
         }
+    }
+
+    // The pixels the frame around the pair's columns spans, from `left` to
+    // `right` (not included).
+    function outlineOf(fromColumn, toColumn, slot) {
+        const line = Math.max(2, Math.round(2 * (root.devicePixelRatio || 1)));
+        return { line, left: Math.max(0, Math.round(fromColumn * slot) - line), right: Math.round((toColumn + 1) * slot) + line };
     }
 
     // A frame around the columns of the pair, so that the pair stands out
     // without telling it by its colour alone.
-    function drawOutline(context, colour, fromColumn, toColumn, slot, height) {
-        const line = Math.max(2, Math.round(2 * (root.devicePixelRatio || 1)));
-        const left = Math.max(0, Math.round(fromColumn * slot) - line);
-        const right = Math.round((toColumn + 1) * slot) + line;
+    function drawOutline(context, colour, { line, left, right }, height) {
         context.fillStyle = colour;
         context.fillRect(left, 0, right - left, line);
         context.fillRect(left, height - line, right - left, line);
@@ -199,13 +315,16 @@
     }
 
     // Each value over its bar, or under it for a value below zero; there is
-    // one place to a column here.
-    function drawValues(context, colour, values, slot, y, size) {
+    // one place to a column here; with `only`, those of its places alone.
+    function drawValues(context, colour, values, slot, y, size, only) {
         const ratio = root.devicePixelRatio || 1;
         context.font = font(size);
         context.textAlign = 'center';
         context.fillStyle = colour;
         for (let k = 0; k < values.length; k++) {
+            if (only && !only[k]) {
+                continue;
+            }
             const value = values[k];
             const x = (k + 0.5) * slot;
             if (value < 0) {

@@ -1,9 +1,11 @@
 // Measures, in headless Chromium, what predict mode costs at a compare step
 // of a run of N (default 1000): the time the page takes, from the click to
-// the stage drawn and laid out, for a step in watch mode, and for an answer
+// the frame that shows the stage, for a step in watch mode, and for an answer
 // (Yes) and the step to the next question in predict mode, taken in turn,
-// each `rounds` times (default 21) in the random report's pass #1.
-// Usage: BUBBLESORT=path/to/bubblesort node scripts/measure-predict.js [N] [rounds]
+// each `rounds` times (default 21) in the random report's pass #1. With
+// --versus, the watch-mode step is also timed, in the same turns, on the
+// viewer in the folder OTHER (a checkout's viewer/ of the commit before).
+// Usage: BUBBLESORT=path/to/bubblesort node scripts/measure-predict.js [N] [rounds] [--versus OTHER]
 'use strict';
 
 const fs = require('node:fs');
@@ -27,36 +29,49 @@ async function openAt(browser, url, file, start) {
     return page;
 }
 
-// Milliseconds from the clicks to the stage drawn and laid out: the page
-// draws a stage in the click's own task, and the layout is forced here
-// rather than left to the next frame.
-function timed(page, names) {
-    return page.evaluate((ids) => {
+// Milliseconds from the clicks to the frame that shows them: the page draws
+// a stage in the click's own task, the next frame lays it out and paints it
+// (the canvas's drawing included), and a task queued from that frame's
+// animation callback runs once it is painted.
+async function timed(page, names) {
+    await page.bringToFront();
+    return page.evaluate((ids) => new Promise((resolve) => {
         const start = performance.now();
         for (const selector of ids) {
             document.querySelector(selector).click();
         }
-        document.documentElement.getBoundingClientRect();
-        return performance.now() - start;
-    }, names);
+        requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve(performance.now() - start);
+            channel.port2.postMessage(null);
+        });
+    }), names);
 }
 
 async function main() {
-    const n = Number(process.argv[2] || 1000);
-    const rounds = Number(process.argv[3] || 21);
+    const args = process.argv.slice(2);
+    const at = args.indexOf('--versus');
+    const other = at >= 0 ? path.resolve(args.splice(at, 2)[1]) : null;
+    const n = Number(args[0] || 1000);
+    const rounds = Number(args[1] || 21);
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'measure-predict-'));
     const file = path.join(dir, 'run-' + n + '.txt');
     fs.writeFileSync(file, support.runProgram(n).text);
     const server = await support.startServer();
+    const otherServer = other ? await support.startServer(other) : null;
     const browser = await support.launchChromium();
     try {
         const start = n + 10; // pass #1
         const watch = await openAt(browser, server.url + 'index.html', file, start);
+        const before = otherServer ? await openAt(browser, otherServer.url + 'index.html', file, start) : null;
         const predict = await openAt(browser, server.url + 'index.html?mode=predict&steps=compares', file, start);
         await timed(predict, ['#next']); // the first question
-        const times = { step: [], answer: [], question: [] };
+        const times = { step: [], before: [], answer: [], question: [] };
         for (let k = 0; k < rounds; k++) {
             times.step.push(await timed(watch, ['#next']));
+            if (before) {
+                times.before.push(await timed(before, ['#next']));
+            }
             times.answer.push(await timed(predict, ['#question [data-answer="yes"]']));
             times.question.push(await timed(predict, ['#next']));
         }
@@ -66,13 +81,19 @@ async function main() {
         }
         console.log('N = ' + n + ', ' + rounds + ' rounds taken in turn, medians:');
         console.log('  a step in watch mode:                          ' + median(times.step).toFixed(2) + ' ms');
-        console.log('  an answer, drawn in full, predict mode:        ' + median(times.answer).toFixed(2) + ' ms');
+        if (before) {
+            console.log('  a step in watch mode, the other viewer:        ' + median(times.before).toFixed(2) + ' ms');
+        }
+        console.log('  an answer, predict mode:                      ' + median(times.answer).toFixed(2) + ' ms');
         console.log('  the step to the next question, predict mode:   ' + median(times.question).toFixed(2) + ' ms');
         const both = times.answer.map((t, k) => t + times.question[k]);
         console.log('  the two together:                              ' + median(both).toFixed(2) + ' ms');
     } finally {
         await browser.close();
         await server.close();
+        if (otherServer) {
+            await otherServer.close();
+        }
         fs.rmSync(dir, { recursive: true, force: true });
     }
 }
