@@ -188,8 +188,10 @@
         legend.replaceChildren(...items);
     }
 
-    // The seconds of `rows` in `svg`, with an N² line through the last run.
-    function drawTimes(svg, rows, xHigh) {
+    // The seconds of `rows` in `svg`, with an N² line through the last run
+    // only `withGuide`: held back with the counts chart's guides, it would
+    // name the answer as they would.
+    function drawTimes(svg, rows, xHigh, withGuide) {
         const seconds = rows.map((row) => row.seconds).filter((s) => s > 0);
         const low = seconds.length ? Math.min(...seconds) / 1.5 : 0.001;
         const high = seconds.length ? Math.max(...seconds) * 1.5 : 1;
@@ -204,7 +206,7 @@
         }
         const panel = axes(svg, xHigh, low, high, ticks, 'seconds');
         const points = rows.filter((row) => row.seconds > 0).map((row) => [row.n, row.seconds]);
-        if (points.length) {
+        if (points.length && withGuide) {
             const [lastN, lastSeconds] = points[points.length - 1];
             guide(panel, 'N² through the last run', (n) => (lastSeconds * n * n) / (lastN * lastN), lastN);
         }

@@ -336,6 +336,10 @@
         for (const words of ui.guideWords) {
             words.hidden = held.guides;
         }
+        // The time's notes read it against N², as the guides do.
+        for (const note of ui.notes.querySelectorAll('[data-about="time"]')) {
+            note.hidden = held.guides;
+        }
         section.dataset.held = held.kinds.join(' ');
     }
 
@@ -404,7 +408,7 @@
         renderVerdicts(rows);
         const xHigh = Math.max(2, series ? series.largest : Figures.DEFAULT_MAX);
         Chart.drawCounts(ui.chart, ui.legend, rows, xHigh, !holds().guides);
-        Chart.drawTimes(ui.timeChart, rows, xHigh);
+        Chart.drawTimes(ui.timeChart, rows, xHigh, !holds().guides);
         renderHolds();
     }
 

@@ -258,7 +258,7 @@ test('each question\'s choices and the verdicts on them', async () => {
     }
 });
 
-test('answers=after holds back each count\'s notes, factor, k and c and reference column until its three questions are answered, and the guides until all six are', async () => {
+test('answers=after holds back each count\'s notes, factor, k and c and reference column until its three questions are answered, and the guides and the time\'s notes and N² line until all six are', async () => {
     const { page } = await openPage(origins.http() + '?growth=128&clock=' + clock + '&answers=after');
     try {
         assert.equal(await seriesEnded(page), 'done');
@@ -274,16 +274,16 @@ test('answers=after holds back each count\'s notes, factor, k and c and referenc
             guides: await guidesShown(page),
         });
         const columns = 1 + Figures.sizes(128).length; // the head and a cell a row
-        const noGuides = { drawn: [], help: false, label: false, caption: false, legend: false };
-        const allGuides = { drawn: ['N²', 'N²/2', 'N²/4', 'N'], help: true, label: true, caption: true, legend: true };
-        assert.deepEqual(await shown(), { notes: ['time'], k: ['seconds'], c: 1, factors: 1, minusOneSquared: 0, half: 0, spans: [3, 3],
+        const noGuides = { drawn: [], timeDrawn: [], help: false, label: false, caption: false, legend: false };
+        const allGuides = { drawn: ['N²', 'N²/2', 'N²/4', 'N'], timeDrawn: ['N² through the last run'], help: true, label: true, caption: true, legend: true };
+        assert.deepEqual(await shown(), { notes: [], k: ['seconds'], c: 1, factors: 1, minusOneSquared: 0, half: 0, spans: [3, 3],
             guides: noGuides });
         await page.selectOption('select[data-question="worst-compares"]', 'square');
         await page.selectOption('select[data-question="random-compares"]', 'n');
         assert.equal((await shown()).minusOneSquared, 0, 'two of three answered');
         assert.equal(await page.$eval('[data-verdict="random-compares"]', (e) => e.dataset.correct), 'false', 'a verdict all the same');
         await page.selectOption('select[data-question="best-compares"]', 'half');
-        assert.deepEqual(await shown(), { notes: ['compares', 'time'], k: ['worst-compares', 'random-compares', 'best-compares', 'seconds'],
+        assert.deepEqual(await shown(), { notes: ['compares'], k: ['worst-compares', 'random-compares', 'best-compares', 'seconds'],
             c: 4, factors: 4, minusOneSquared: columns, half: 0, spans: [4, 3], guides: noGuides });
         for (const key of ['worst-swaps', 'random-swaps', 'best-swaps']) {
             await page.selectOption('select[data-question="' + key + '"]', 'zero');
@@ -304,7 +304,7 @@ test('answers=after holds back each count\'s notes, factor, k and c and referenc
     }
 });
 
-// The counts chart's guides drawn, and whether the help line, the chart's
+// The charts' guides drawn, and whether the help line, the counts chart's
 // aria-label, its caption and its legend name them: innerText reads only what
 // is shown.
 function guidesShown(page) {
@@ -312,6 +312,7 @@ function guidesShown(page) {
         const names = (text) => /N²/.test(text);
         return {
             drawn: [...document.querySelectorAll('#growth-chart [data-guide]')].map((g) => g.dataset.guide),
+            timeDrawn: [...document.querySelectorAll('#growth-time-chart [data-guide]')].map((g) => g.dataset.guide),
             help: names(document.getElementById('growth-figures-help').innerText),
             label: names(document.getElementById('growth-chart').getAttribute('aria-label')),
             caption: names(document.querySelector('.growth-charts figcaption').innerText),
