@@ -126,6 +126,7 @@
     // A worker whose run has ended is kept for the next run: starting one
     // took 14 ms of a run of N = 1000. One still running is ended.
     function endWorker(run, exited) {
+        showDueProgress(run);
         if (run.worker && exited) {
             run.worker.onmessage = null;
             run.worker.onerror = null;
@@ -161,6 +162,17 @@
             pushToViewer(run, bytes);
         }
         if (current === run) {
+            run.progressDue = true;
+        }
+    }
+
+    // The progress is drawn once a slice of the queue (see handleQueue), not
+    // for every piece: the page draws only between slices, and drawing it
+    // for each of the 600 pieces of N = 3000 took 12 ms of the run
+    // (wasm/measure-runs.js).
+    function showDueProgress(run) {
+        if (run.progressDue && current === run) {
+            run.progressDue = false;
             showProgress(run);
         }
     }
@@ -234,7 +246,10 @@
             run.passes = data.passes;
             run.reports = data.reports;
             onStdout(run, data.bytes);
-        } else if (data.type === 'stderr') {
+            return;
+        }
+        showDueProgress(run); // what was written before it, first
+        if (data.type === 'stderr') {
             onStderr(run, data.bytes);
         } else if (data.type === 'exit') {
             onExit(run, data.status);
@@ -253,6 +268,7 @@
             while (current === run && run.queue.length > 0 && performance.now() < until) {
                 handleMessage(run, run.queue.shift());
             }
+            showDueProgress(run);
             if (run.queue.length > 0) {
                 await yieldToPage();
             }
@@ -311,6 +327,7 @@
             passes: 0, // the passes and reports finished, as the worker counted them
             reports: 0,
             queue: [],
+            progressDue: false, // passes or reports counted and not yet drawn
             saveName: null,
         };
         current = run;

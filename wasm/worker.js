@@ -13,10 +13,15 @@
 /* global createBubblesort, BubblesortRun */
 'use strict';
 
-// Output is posted in pieces of at most this many bytes, and at least every
-// few milliseconds of the run: few enough messages for the page to keep up
-// with at N = 3000, soon enough to stream a slow run.
-const PIECE_BYTES = 1 << 18;
+// Output is posted in pieces of at most a limit of bytes, and at least
+// every few milliseconds of the run: few enough messages for the page to
+// keep up with at N = 3000, soon enough to stream a slow run. The page reads
+// more slowly than the program writes, so it waits only for the first
+// piece: the limit starts small and doubles with every piece, up to pieces
+// of 1 MB, which cost the page less than pieces of 256 KB, a quarter of the
+// messages and of the lines cut between two pieces (wasm/measure-runs.js).
+const FIRST_PIECE_BYTES = 1 << 16;
+const PIECE_BYTES = 1 << 20;
 const PIECE_MS = 20;
 
 // The writes gather in one buffer, kept for every piece: a fresh buffer for
@@ -24,6 +29,7 @@ const PIECE_MS = 20;
 // copy of the part written.
 const piece = new Uint8Array(PIECE_BYTES);
 let pieceSize = 0;
+let pieceLimit = FIRST_PIECE_BYTES;
 let lastPost = 0;
 
 // The progress is counted here, where the output is written: the page reads
@@ -101,6 +107,7 @@ function postStdout() {
         const bytes = piece.slice(0, pieceSize);
         self.postMessage({ type: 'stdout', bytes, passes: progress.passes, reports: progress.reports }, [bytes.buffer]);
         pieceSize = 0;
+        pieceLimit = Math.min(PIECE_BYTES, pieceLimit * 2);
     }
     lastPost = performance.now();
 }
@@ -114,13 +121,13 @@ function onWrite(fd, bytes) {
     }
     let at = 0;
     while (at < bytes.length) {
-        const count = Math.min(bytes.length - at, PIECE_BYTES - pieceSize);
+        const count = Math.min(bytes.length - at, pieceLimit - pieceSize);
         const part = bytes.subarray(at, at + count);
         piece.set(part, pieceSize);
         progress.add(part);
         pieceSize += count;
         at += count;
-        if (pieceSize === PIECE_BYTES) {
+        if (pieceSize === pieceLimit) {
             postStdout();
         }
     }
@@ -133,6 +140,7 @@ function onWrite(fd, bytes) {
 self.onmessage = (event) => {
     const { wasm, input, clock } = event.data;
     pieceSize = 0;
+    pieceLimit = FIRST_PIECE_BYTES;
     progress = createProgress();
     lastPost = performance.now();
     BubblesortRun.runOnce(createBubblesort, { wasm, input, clock, onWrite }).then(
