@@ -36,6 +36,7 @@
     const MINUS = 45;
     const ZERO = 48;
     const NINE = 57;
+    const COMMA_SPACE = COMMA | (SPACE << 8); // the two bytes as a little-endian word
     const { INT32_MIN, INT32_MAX } = LineForms;
     // Enough of a line for a message to show it as snippet() does, cut.
     const HEAD_LENGTH = LineForms.SNIPPET_LENGTH + 1;
@@ -85,10 +86,45 @@
         return text;
     }
 
+    // A value of one to four digits and the ", " after it, read from four
+    // bytes at once (`word`, little-endian, from `at`; `view` over the same
+    // bytes, with two more after the word). Returns the value, or -1 where
+    // the bytes are not that: another form, read a byte at a time.
+    function shortValue(word, view, at) {
+        const digits = word ^ 0x30303030; // each digit byte now its value
+        // The high bit of each byte that is no digit; ASCII bytes carry
+        // nothing across, and any other byte ends the digits there.
+        const others = ((digits + 0x76767676) | digits) & 0x80808080;
+        const first = digits & 0xff;
+        if (others === 0) {
+            if (first === 0 || view.getUint16(at + 4, true) !== COMMA_SPACE) {
+                return -1;
+            }
+            return first * 1000 + ((digits >>> 8) & 0xff) * 100 + ((digits >>> 16) & 0xff) * 10 + (digits >>> 24);
+        }
+        const length = (31 - Math.clz32(others & -others)) >> 3;
+        if (length === 0 || (first === 0 && length > 1)) {
+            return -1;
+        }
+        if (length === 1) {
+            return ((word >>> 8) & 0xffff) === COMMA_SPACE ? first : -1;
+        }
+        if (length === 2) {
+            return word >>> 16 === COMMA_SPACE ? first * 10 + ((digits >>> 8) & 0xff) : -1;
+        }
+        return word >>> 24 === COMMA && view.getUint8(at + 4) === SPACE
+            ? first * 100 + ((digits >>> 8) & 0xff) * 10 + ((digits >>> 16) & 0xff) : -1;
+    }
+
     // Reads "v, v, …, v, " from `at` into target, up to the first byte that
     // begins no value. Returns { end, count } or null when a value is not of
     // the program's form or the bytes end first. A value that does not fit
     // the target's array has it widened.
+    //
+    // A value of up to four digits, as all of N = 3000's are, is read four
+    // bytes at once (shortValue): read a byte at a time, the list lines of
+    // N = 3000 took a quarter longer in Chromium, the most of the page's
+    // time to the run shown (wasm/measure-runs.js).
     function readList(bytes, at, end, target, sink) {
         let values = target.values;
         const out = target.at;
@@ -98,7 +134,21 @@
         let high = wide ? INT32_MAX : 0xffff;
         let count = 0;
         let pos = at;
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        const lastWord = end - 6;
         while (pos < end) {
+            if (pos <= lastWord) {
+                const value = shortValue(view.getUint32(pos, true), view, pos);
+                if (value >= 0) {
+                    if (count < room) {
+                        values[out + count] = value;
+                    }
+                    count++;
+                    // Without a leading zero, the value tells its digits.
+                    pos += value < 10 ? 3 : value < 100 ? 4 : value < 1000 ? 5 : 6;
+                    continue;
+                }
+            }
             let c = bytes[pos];
             const negative = c === MINUS;
             if (negative) {

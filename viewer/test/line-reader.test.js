@@ -238,3 +238,61 @@ test('the reader: list lines of the program\'s form read from the bytes in piece
         assert.equal(sink.rest(), 'Wh', 'the cut last line, as text');
     }
 });
+
+// List lines against the reader's four-byte path and its byte-at-a-time
+// one: each read from the bytes with the values given, or, where its form
+// is not the program's, handed over as text. Each line is also read as the
+// last of the bytes, and in pieces of any size, so that its values meet the
+// end of a piece at every place.
+test('the reader: values of every length, and forms near the program\'s, read from the bytes or handed over as text', () => {
+    const cases = [
+        { line: '1, 22, 333, 4444, 55555, ', values: [1, 22, 333, 4444, 55555] },
+        { line: '0, 10, 100, 1000, 10000, 0, ', values: [0, 10, 100, 1000, 10000, 0] },
+        { line: '9, 99, 999, 9999, 99999, 999999, ', values: [9, 99, 999, 9999, 99999, 999999] },
+        { line: '-1, -22, -333, -4444, 4444, ', values: [-1, -22, -333, -4444, 4444] },
+        { line: '2147483647, 3000, 7, ', values: [2147483647, 3000, 7] },
+        { line: '3000, ', values: [3000] },
+        { line: '01, 2, ' },
+        { line: '0123, 2, ' },
+        { line: '12, 0999, ' },
+        { line: '1,2, ' },
+        { line: '12,3, ' },
+        { line: '123,4, ' },
+        { line: '1234,5, ' },
+        { line: '1,23, ' },
+        { line: '12,34, ' },
+        { line: '123,45, ' },
+        { line: '1234,56, ' },
+        { line: '1234 , ' },
+        { line: '1234, 5' },
+        { line: '123é, 4, ' },
+        { line: '12\u00ff3, 4, ' },
+        { line: '4444, 1x, ' },
+        { line: '4444, x, 12, ' },
+        { line: '4444, -, 5, ' },
+        { bytes: [0x31, 0x32, 0x33, 0xba, 0x2c, 0x20, 0x35, 0x2c, 0x20] }, // "123", a byte that is no UTF-8, ", 5, "
+        { line: '12345678901, 1, ' },
+    ];
+    for (const { line: given, bytes, values } of cases) {
+        const input = bytes ? Uint8Array.from(bytes.concat(10)) : encode(given + '\n');
+        const line = new TextDecoder().decode(input.subarray(0, -1));
+        for (const size of [1, 2, 3, 4, 5, 6, 7, input.length]) {
+            const got = [];
+            let target = null;
+            const reader = createLineReader({
+                done: false,
+                text: (chunk) => got.push(chunk),
+                listTarget: () => (target = { trace: false, values: new Int32Array(8), at: 0, room: 8 }),
+                widen: () => target.values,
+                listLine: (read) => got.push({ count: read.count, values: Array.from(target.values.subarray(0, read.count)) }),
+                longestLine: () => 200,
+            });
+            for (let at = 0; at < input.length; at += size) {
+                reader.push(input.subarray(at, at + size));
+            }
+            reader.end();
+            const expected = values ? [{ count: values.length, values }] : [line + '\n'];
+            assert.deepEqual(values ? got : [got.join('')], expected, line + ', in pieces of ' + size + ' bytes');
+        }
+    }
+});
