@@ -531,10 +531,15 @@
         }
         showReportFigures();
         const k = state.stage;
+        // An open report question's answer is the slider's length: the
+        // report's compares in compare steps, near enough its passes in pass
+        // steps.
+        const lengthHeld = reportQuestionOpen();
+        ui.stage.max = lengthHeld ? '0' : String(lastStage());
         ui.stage.value = String(k);
         const atStart = k === 0;
         const atEnd = k === lastStage() || heldAtStart();
-        ui.stage.disabled = heldAtStart();
+        ui.stage.disabled = heldAtStart() || lengthHeld;
         ui.play.disabled = heldAtStart();
         ui.first.disabled = atStart;
         ui.prev.disabled = atStart;
@@ -1001,6 +1006,10 @@
 
     function questionOpen() {
         return state.quiz !== null && state.quiz.question !== null;
+    }
+
+    function reportQuestionOpen() {
+        return questionOpen() && state.quiz.question.kind.startsWith('report-');
     }
 
     // Whether the stage shown is the one a question asks about, which is

@@ -186,6 +186,7 @@ function pageState(page) {
                 kinds: Object.fromEntries(Array.from(document.querySelectorAll('#score [data-kind]'), (li) => [li.dataset.kind, li.dataset.right + ' of ' + li.dataset.asked])) },
             mode: $('mode').value,
             playing: $('play').getAttribute('aria-pressed'),
+            slider: { max: $('stage').max, disabled: $('stage').disabled },
         };
     });
 }
@@ -197,6 +198,9 @@ function assertHidden(state, q, where) {
     assert.equal(state.question.live, 'polite', where);
     if (q.kind.startsWith('report-')) {
         assert.deepEqual(state.report, { totals: HELD, refCompares: '?', refSwaps: '?', optimisedList: HELD, optimised: ['', '', '', ''], relation: '' }, where);
+        // The slider's length is the report's compares in compare steps,
+        // and its passes in pass steps.
+        assert.deepEqual(state.slider, { max: '0', disabled: true }, where);
         return;
     }
     assert.deepEqual(state.chart, { stage: q.chartStage, values: q.before.join(','), exchanged: '', label: state.chart.label }, where);
@@ -265,7 +269,8 @@ async function answerRun(page, runCase, text, steps) {
             assert.equal(questions.length, 0, key + ' opens at stage 0');
             await page.click('#first');
         }
-        const last = Number(await page.getAttribute('#stage', 'max'));
+        // The slider tells its length once the report's questions are answered.
+        let last = 0;
         let next = 0;
         for (let stage = 0; stage <= last; stage++) {
             if (stage > 0) {
@@ -299,6 +304,9 @@ async function answerRun(page, runCase, text, steps) {
             }
             const state = await pageState(page);
             assert.equal(state.question, null, runCase.name + ' ' + key + ' stage ' + stage + ': nothing more asked');
+            if (stage === 0) {
+                last = Number(await page.getAttribute('#stage', 'max'));
+            }
         }
         assert.equal(next, questions.length, key + ': every question asked');
     }
