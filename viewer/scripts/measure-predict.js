@@ -59,7 +59,9 @@ async function main() {
     fs.writeFileSync(file, support.runProgram(n).text);
     const server = await support.startServer();
     const otherServer = other ? await support.startServer(other) : null;
-    const browser = await support.launchChromium();
+    // Frames as soon as there is something to draw, not at the display's
+    // rate: the time to the frame painted is then the page's work alone.
+    const browser = await support.launchChromium(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
     try {
         const start = n + 10; // pass #1
         const watch = await openAt(browser, server.url + 'index.html', file, start);
