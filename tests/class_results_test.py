@@ -516,6 +516,35 @@ class TheFile(unittest.TestCase):
         self.assertEqual([result["id"] for result in view["results"]][::2],
                          ["s0", "s1", "s2", "s3", "s4", "b1f0c2d4-0001"])
 
+    def test_a_last_row_without_its_line_end_is_ended_before_the_next(self):
+        time = '"2026-12-21T10:00:00+00:00",'
+        whole = time + REPORT_ROWS[0] + "\r\n"
+        # The machine stopped while a row was written (never acknowledged), or a hand took
+        # the last line end away; the ids the view then has of the rows before.
+        cases = (("cut inside a quoted name", time + '"b1f0c2d4-0002","Bo', ["b1f0c2d4-0001"]),
+                 ("cut after a field", time + '"b1f0c2d4-0002","Bo",', ["b1f0c2d4-0001"]),
+                 ("a whole row", time + REPORT_ROWS[1], ["b1f0c2d4-0001"] * 2))
+        for what, tail, before in cases:
+            with self.subTest(what):
+                with open(self.answers, "w", encoding="utf-8", newline="") as file:
+                    file.write(HEADER + whole + tail)
+                server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                                "--results", self.answers)
+                try:
+                    self.assertEqual(post(server.port, body_of(report_result(id="after")),
+                                          source=source())[0], 204)
+                finally:
+                    server.kill()
+                # Read again by a restart, every row acknowledged after it is there.
+                server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                                "--results", self.answers)
+                try:
+                    view = json.loads(get(server.port, "/teacher/results.json")[2])
+                finally:
+                    server.kill()
+                self.assertEqual([result["id"] for result in view["results"]],
+                                 before + ["after"] * len(REPORT_ROWS))
+
     def test_the_teachers_own_address(self):
         # Bound to an address of the room's network, the view is on 127.0.0.1 alone.
         room = sorted(address for address in kernel_local_addresses()
