@@ -145,6 +145,18 @@ class Gathering(unittest.TestCase):
             post(self.server.port, body_of(report_result()), source=source())[0], 204))
         self.assertEqual(rows, REPORT_ROWS)
 
+    def test_a_run_of_every_sort_the_page_knows_is_taken(self):
+        viewer = os.path.join(os.path.dirname(class_support.TOOL), os.pardir, "viewer")
+        with open(os.path.join(viewer, "sorts.js"), encoding="utf-8") as file:
+            keys = re.findall(r"^        '?([a-z-]+)'?: \{$", file.read(), re.M)
+        self.assertEqual(len(keys), 11)
+        for key in keys + ["unknown"]:
+            with self.subTest(key):
+                rows = self.new_rows(lambda: self.assertEqual(
+                    post(self.server.port, body_of(report_result(sort=key)), source=source())[0],
+                    204))
+                self.assertEqual(rows, [row.replace('"plain"', f'"{key}"') for row in REPORT_ROWS])
+
     def test_a_growth_series_gives_one_row(self):
         shuffled = growth_result()
         shuffled["questions"].reverse()
