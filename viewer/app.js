@@ -519,7 +519,7 @@
         if (info.kind === 'sorted') {
             return 'the sorted list';
         }
-        return 'after pass ' + info.pass + ' (of passes 0 to ' + (report.passesDone - 1) + ')';
+        return 'after pass ' + info.pass + (passesHeld() ? '' : ' (of passes 0 to ' + (report.passesDone - 1) + ')');
     }
 
     function render() {
@@ -534,7 +534,7 @@
         // An open report question's answer is the slider's length: the
         // report's compares in compare steps, near enough its passes in pass
         // steps.
-        const lengthHeld = reportQuestionOpen();
+        const lengthHeld = reportQuestionOpen() || passesHeld();
         ui.stage.max = lengthHeld ? '0' : String(lastStage());
         ui.stage.value = String(k);
         const atStart = k === 0;
@@ -1006,6 +1006,15 @@
 
     function questionOpen() {
         return state.quiz !== null && state.quiz.question !== null;
+    }
+
+    // In predict mode, how many passes a report makes is held back, for a
+    // sort that stops after a pass without exchange, until its last pass is
+    // shown: a pass known to be the last makes no exchange.
+    function passesHeld() {
+        const report = state.report;
+        return state.quiz !== null && state.quiz.predictable && Sorts.about(state.run.sort).stopsQuiet === true &&
+            !state.quiz.isShown({ report: report.key, steps: 'passes', stage: lastPassStage(report) });
     }
 
     function reportQuestionOpen() {

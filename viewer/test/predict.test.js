@@ -82,7 +82,7 @@ function exchangeText(sort, compare) {
     };
 }
 
-const TEST = { plain: '>', shrinking: '>', 'from-back': '>' };
+const TEST = { plain: '>', shrinking: '>', 'early-exit': '>', 'from-back': '>' };
 
 function exchangeReason(sort, c) {
     const lines = linesOf(sort);
@@ -192,6 +192,8 @@ function pageState(page) {
 }
 
 const HELD = 'held back until this report\'s questions are answered';
+// The sorts that stop after a pass without exchange.
+const QUIET = ['early-exit', 'both', 'until-quiet', 'from-back-early-exit', 'from-back-both', 'from-back-until-quiet'];
 
 // Nothing the page shows while `q` is open tells its answer.
 function assertHidden(state, q, where) {
@@ -283,8 +285,17 @@ async function answerRun(page, runCase, text, steps) {
                 assert.deepEqual(before.question, { kind: q.kind, live: 'polite', text: q.text, detail: q.detail || before.question.detail }, where);
                 assert.equal(before.focus, q.kind === 'exchange' ? 'yes' : 'number', where);
                 assertHidden(before, q, where);
+                if (QUIET.includes(runCase.sort) && !q.kind.startsWith('report-')) {
+                    // How many passes the report makes would tell which is the
+                    // last, and the last makes no exchange.
+                    assert.deepEqual(before.slider, { max: '0', disabled: true }, where);
+                }
                 const how = await respond(page, q, i++);
                 const after = await pageState(page);
+                if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
+                    const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
+                    (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
+                }
                 assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
                 if (q.after) {
                     assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
@@ -305,7 +316,9 @@ async function answerRun(page, runCase, text, steps) {
             const state = await pageState(page);
             assert.equal(state.question, null, runCase.name + ' ' + key + ' stage ' + stage + ': nothing more asked');
             if (stage === 0) {
-                last = Number(await page.getAttribute('#stage', 'max'));
+                // Held back longer for a sort that stops when quiet: the
+                // questions' own stages tell how far to go.
+                last = Math.max(Number(await page.getAttribute('#stage', 'max')), ...questions.map((q) => q.stage));
             }
         }
         assert.equal(next, questions.length, key + ': every question asked');
@@ -318,6 +331,7 @@ const CASES = [
     { name: 'the plain program at N = 2', text: () => support.runProgram(2).text, sort: 'plain' },
     { name: 'the plain program at N = 8, equal values in the random list', text: () => run8, sort: 'plain', equal: true },
     { name: 'exercise 1, the settled tail, at N = 8', text: () => support.runCopy('tail', 8), sort: 'shrinking', equal: true },
+    { name: 'exercise 2, the sort that stops after a pass without exchange, at N = 8', text: () => support.runCopy('early', 8), sort: 'early-exit', equal: true },
     { name: 'exercise 4, from the back, at N = 8', text: () => support.runCopy('from-back', 8), sort: 'from-back', equal: true },
     { name: 'a sort the page does not know, at N = 8', text: () => support.runCopy('cocktail', 8), sort: 'other', note: /cannot replay this run's compares/ },
     { name: 'a run cut short in its random report', sort: 'plain', note: /stops early/,
