@@ -134,6 +134,8 @@
         } else if (run.worker) {
             run.worker.terminate();
         }
+        // Once, or a second call would end the worker now kept.
+        run.worker = null;
         if (current === run) {
             current = null;
         }

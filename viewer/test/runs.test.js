@@ -521,6 +521,26 @@ test('a program that writes a little at a time: each piece shown as it comes, th
     }
 });
 
+// A program that prints a line of no run and ends before the figures the
+// page waits for: its worker, kept for the next run, must still serve it.
+test('a program that ends after a line the page cannot read leaves its worker to the next run', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runs-test-'));
+    try {
+        siteWithStandInGlue(dir, [{ pause: 0, text: 'a line of no run\n' }]);
+        const { page, seen } = await openPage(pathToFileURL(path.join(dir, 'index.html')).href);
+        try {
+            for (const time of ['first', 'second']) {
+                assert.deepEqual(await makeRun(page, '8', clock), { run: 'error', view: 'error' }, time);
+            }
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+});
+
 // The run of N = 8 up to its third pass, a line no run has, and then a
 // program that never ends: the page must end it to finish.
 test('a line the page cannot read ends the program, and the page says what it found', async () => {
