@@ -387,7 +387,9 @@
     // changes.
     function showReportFigures() {
         const report = state.report;
-        const held = state.quiz !== null && state.quiz.reportHeld(report.key);
+        // While the run is read, predict mode has no questions yet: the first
+        // report's are still to come.
+        const held = heldAtStart() || (state.quiz !== null && state.quiz.reportHeld(report.key));
         const key = report.key + (held ? ' held' : '');
         if (state.figuresShown === key) {
             return;
@@ -534,7 +536,7 @@
         // An open report question's answer is the slider's length: the
         // report's compares in compare steps, near enough its passes in pass
         // steps.
-        const lengthHeld = reportQuestionOpen() || passesHeld();
+        const lengthHeld = heldAtStart() || reportQuestionOpen() || passesHeld();
         ui.stage.max = lengthHeld ? '0' : String(lastStage());
         ui.stage.value = String(k);
         const atStart = k === 0;

@@ -204,6 +204,11 @@ test('predict mode asks nothing while the run is read: the incoming list only, t
         assert.equal(await page.textContent('#predict-note'), 'The questions start once the whole run is read.');
         const held = await page.evaluate(() => ['next', 'next-pass', 'last', 'play', 'stage'].map((id) => document.getElementById(id).disabled));
         assert.deepEqual(held, [true, true, true, true, true]);
+        // The first report's questions are still to come: nothing tells their answers.
+        const figures = await page.evaluate(() => ['totals', 'ref-compares', 'optimised-list'].map((id) => document.getElementById(id).textContent)
+            .concat(document.getElementById('stage').max));
+        const words = 'held back until this report\'s questions are answered';
+        assert.deepEqual(figures, [words, '?', words, '0']);
         await page.keyboard.press('End');
         assert.equal((await shown(page)).stage, 'incoming', 'nothing past the incoming list');
 
