@@ -43,6 +43,7 @@
         refCompares: $('ref-compares'),
         refComparesWords: $('ref-compares-words'),
         refSwaps: $('ref-swaps'),
+        refSwapsFormula: $('ref-swaps-formula'),
         refSwapsWords: $('ref-swaps-words'),
         totals: $('totals'),
         optimised: $('optimised'),
@@ -409,8 +410,12 @@
     function holdFigures() {
         const words = 'held back until this report\'s questions are answered';
         ui.totals.textContent = words;
-        ui.refCompares.textContent = '?';
-        ui.refSwaps.textContent = '?';
+        // The formulas and their words tell the plain sort's totals as well.
+        for (const formula of [ui.refComparesFormula, ui.refCompares, ui.refSwapsFormula, ui.refSwaps]) {
+            formula.textContent = '?';
+        }
+        ui.refComparesWords.textContent = words;
+        ui.refSwapsWords.textContent = words;
         ui.sortRelation.textContent = '';
         for (const name of ['plain', 'shrinking', 'earlyExit', 'both']) {
             ui.optimised.dataset[name] = '';
@@ -766,6 +771,7 @@
         ui.refComparesWords.textContent = sort === 'other'
             ? 'the plain sort\'s compares after its last pass, every pass making N-1; this run\'s sort is another'
             : (facts.stopsQuiet ? 'the most compares: ' : 'the compares after the last pass: ') + words;
+        ui.refSwapsFormula.textContent = 'N(N-1)/2';
         ui.refSwaps.textContent = reference.half;
         ui.refSwapsWords.textContent = sort === 'equal'
             ? 'the most swaps the plain sort can need, which the descending list takes; this run\'s sort exchanges equal neighbours too, and makes more where two equal values meet'

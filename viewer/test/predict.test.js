@@ -178,6 +178,8 @@ function pageState(page) {
                 totals: $('totals').textContent,
                 refCompares: $('ref-compares').textContent,
                 refSwaps: $('ref-swaps').textContent,
+                refFormulas: [$('ref-compares-formula').textContent, $('ref-swaps-formula').textContent],
+                refWords: [$('ref-compares-words').textContent, $('ref-swaps-words').textContent],
                 optimisedList: $('optimised-list').textContent,
                 optimised: ['plain', 'shrinking', 'earlyExit', 'both'].map((name) => $('optimised').dataset[name]),
                 relation: $('sort-relation').textContent,
@@ -199,7 +201,8 @@ const QUIET = ['early-exit', 'both', 'until-quiet', 'from-back-early-exit', 'fro
 function assertHidden(state, q, where) {
     assert.equal(state.question.live, 'polite', where);
     if (q.kind.startsWith('report-')) {
-        assert.deepEqual(state.report, { totals: HELD, refCompares: '?', refSwaps: '?', optimisedList: HELD, optimised: ['', '', '', ''], relation: '' }, where);
+        assert.deepEqual(state.report, { totals: HELD, refCompares: '?', refSwaps: '?', refFormulas: ['?', '?'], refWords: [HELD, HELD], optimisedList: HELD,
+            optimised: ['', '', '', ''], relation: '' }, where);
         // The slider's length is the report's compares in compare steps,
         // and its passes in pass steps.
         assert.deepEqual(state.slider, { max: '0', disabled: true }, where);
