@@ -5,6 +5,7 @@ go wrong.
 growth_support.py gives the command line these tests take.
 """
 
+import importlib
 import shutil
 import signal
 import subprocess
@@ -21,6 +22,32 @@ from growth_support import (FAKE, HANG_GUARD, csv_rows, doubling, load_tool_modu
 def traces(reports):
     """Each report's last trace line: its name and counts."""
     return {key: trace[:3] for key, trace in reports.last_traces.items()}
+
+
+class PlacesBetweenChanges(unittest.TestCase):
+    """The bound on the places a pass changed, which the lab reads from the text above the
+    size it follows passes to."""
+
+    def test_the_bound_is_never_below_the_places_changed(self):
+        load_tool_module()
+        reading = importlib.import_module("bubblesort_lab.reading")
+        cases = (("the same", [3, 1, 2], [3, 1, 2]),
+                 ("the first place", [3, 1, 2], [1, 3, 2]),
+                 ("the last place", [1, 3, 2], [1, 2, 3]),
+                 ("in the middle", [5, 7, 6, 8, 9], [5, 6, 7, 8, 9]),
+                 ("the same digits", [12, 21, 7], [21, 12, 7]),
+                 ("a value's width changes", [10, 9, 100, 5], [9, 10, 5, 100]),
+                 ("wider at the end", [100, 2, 3], [2, 3, 100]),
+                 ("every place", [4, 3, 2, 1], [1, 2, 3, 4]))
+        text = lambda values: b"".join(b"%d, " % value for value in values)  # noqa: E731
+        for what, before, after in cases:
+            with self.subTest(what):
+                changed = reading.places_changed(before, after)
+                bound = reading.places_between_changes(text(before), text(after), len(after))
+                self.assertLessEqual(changed, bound)
+                self.assertLessEqual(bound, len(after))
+                if changed == 0:
+                    self.assertEqual(bound, 0)
 
 
 class Streaming(unittest.TestCase):

@@ -114,7 +114,9 @@ def places_between_changes(before, after, count):
     width = max(len(before), len(after))
     start = int.from_bytes(before.ljust(width, b"\0"), "big") ^ \
         int.from_bytes(after.ljust(width, b"\0"), "big")
-    end = int.from_bytes(before.rjust(width, b"\0"), "big") ^ \
+    # A pass only moves values, so the two texts are mostly of one length, aligned both ways.
+    end = start if len(before) == len(after) else \
+        int.from_bytes(before.rjust(width, b"\0"), "big") ^ \
         int.from_bytes(after.rjust(width, b"\0"), "big")
     first = width - (start.bit_length() + 7) // 8  # the first byte that differs
     last = width - ((end & -end).bit_length() + 7) // 8 - (width - len(after))
