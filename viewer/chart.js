@@ -196,7 +196,7 @@
                 changed.fill(1, from, to + 1);
             }
         }
-        return Array.from(changed, Boolean);
+        return changed;
     }
 
     // The changed columns painted again, the rest of the canvas as it is:

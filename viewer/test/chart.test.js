@@ -54,6 +54,13 @@ const random1000 = listOf(1000, 1, 1000);
 const withNegatives = [5, -3, 0, 12, -7, 7, 2, -1];
 const random3000 = listOf(3000, -50, 3000, 11);
 
+// Stages that differ only where the draw before leaves off: the scale, the
+// lowest value of a column that holds several places and keeps its colour,
+// and the colours of the stylesheet.
+const flat = Array.from({ length: 3000 }, () => 10);
+const movedOnce = flat.map((v, k) => (k === 30 ? 5 : v));
+const lowered = flat.map((v, k) => (k === 31 ? -5 : v));
+
 const sequences = [
     { name: 'compare steps at N = 1000, the pair moving and exchanging', stages: compareSteps(random1000, null, 14) },
     { name: 'compare steps at N = 8 with values on the bars and below zero', stages: compareSteps(withNegatives, { from: 7, to: 8 }, 6) },
@@ -61,6 +68,16 @@ const sequences = [
     {
         name: 'passes with the bars that moved coloured and the settled tail growing, then the last without those colours',
         stages: ((stages) => stages.concat({ ...stages[stages.length - 1], previous: null }))(passSteps(listOf(40, 1, 40), 5)),
+    },
+    {
+        name: 'the same list at another scale, a column lower at its foot alone, and other colours',
+        stages: [
+            { values: random1000, settled: null, mark: 5, range: { low: 0, high: 1000 } },
+            { values: random1000, settled: null, mark: 5, range: { low: 0, high: 2000 } },
+            { values: movedOnce, previous: flat, settled: null, mark: null },
+            { values: lowered, previous: flat, settled: null, mark: null },
+            { values: lowered, previous: flat, settled: null, mark: null, colour: '#000000' },
+        ],
     },
     {
         name: 'the pair framed, then not, then far away, then a list of another length',
@@ -89,8 +106,11 @@ function drawnApart(stages) {
     const low = (values) => Math.min(0, ...values);
     const high = (values) => Math.max(1, ...values);
     const range = stages.reduce((r, s) => ({ low: Math.min(r.low, low(s.values)), high: Math.max(r.high, high(s.values)) }), { low: 0, high: 1 });
-    const draw = (canvas, s) => Chart.drawStage(canvas, s.values, s.previous || null, s.settled, range.low, range.high,
-        s.mark === null ? null : { at: s.mark, names: ['j', 'j + 1'] });
+    const draw = (canvas, s) => {
+        canvas.style.setProperty('--bar-changed', s.colour || '');
+        const { low, high } = s.range || range;
+        Chart.drawStage(canvas, s.values, s.previous || null, s.settled, low, high, s.mark === null ? null : { at: s.mark, names: ['j', 'j + 1'] });
+    };
     const inTurn = make();
     const differing = [];
     stages.forEach((s, k) => {
