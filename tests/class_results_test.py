@@ -9,6 +9,7 @@ so that the limit of results a second from one address is met only where a test 
 Exits non-zero on a failure.
 """
 
+import asyncio
 import csv
 import io
 import itertools
@@ -350,10 +351,15 @@ class InThisProcess(unittest.TestCase):
     def from_peer(self, server, request, peer):
         """The answer to `request` given to the handler as if it came from `peer`."""
         ours, theirs = socket.socketpair()
+
+        async def handled():
+            reader, writer = await asyncio.open_connection(sock=ours)
+            await server.server.connected(reader, writer, False, peer=(peer, 40000))
+
         with theirs:
             theirs.sendall(request)
             theirs.shutdown(socket.SHUT_WR)
-            server.server.handle(self.tool.serving.Connection(ours, (peer, 40000), False))
+            server.run(handled())
             head, body = read_response(theirs)
         return status_of(head), body
 

@@ -2,6 +2,7 @@
 process or loaded in this one, and raw HTTP on the loopback address."""
 
 import argparse
+import asyncio
 import importlib.machinery
 import importlib.util
 import os
@@ -143,8 +144,14 @@ class InProcess:
     def close(self):
         self.server.shutdown()
         self.thread.join(HANG_GUARD)
-        for sock in (self.listener, self.server.wake, self.server.woken):
-            sock.close()
+        if self.thread.is_alive():
+            raise AssertionError(f"the server did not stop within {HANG_GUARD} s")
+        self.listener.close()
+
+    def run(self, coroutine):
+        """What `coroutine` returns, run on the server's own loop."""
+        loop = self.server.started.result(HANG_GUARD)
+        return asyncio.run_coroutine_threadsafe(coroutine, loop).result(HANG_GUARD)
 
 
 def connect(port, source="127.0.0.1", host="127.0.0.1"):

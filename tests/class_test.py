@@ -421,8 +421,10 @@ class BadClients(unittest.TestCase):
             self.assertEqual(len(answers.read().splitlines()), 1)
 
     def test_half_sent_requests_make_room_for_an_ordinary_one(self):
-        # No deadline ends a slow one here: only the bound does.
+        # No deadline ends a slow one here, nor the bound of each address: only the bound of
+        # all connections does.
         self.tool.serving.HEAD_DEADLINE = 10 ** 6
+        self.tool.serving.SLOW_AFTER = 10 ** 6
         events = []
         evict = self.tool.serving.Connection.evict
 
@@ -431,9 +433,9 @@ class BadClients(unittest.TestCase):
             evict(connection)
 
         class Logged(self.tool.serving.ClassServer):
-            def send_file(self, sock, *args):
-                events.append(("answered", sock.getpeername()[1]))
-                super().send_file(sock, *args)
+            async def send_file(self, writer, *args):
+                events.append(("answered", writer.get_extra_info("peername")[1]))
+                await super().send_file(writer, *args)
 
         self.tool.serving.Connection.evict = logged_evict
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)

@@ -1,5 +1,6 @@
 """Checks what the page sends as a result, and makes the answers' file's rows of it."""
 
+import json
 import re
 
 from bubblesort_lab.sorts import KEYS as SORT_KEYS
@@ -27,12 +28,47 @@ LARGEST_SERIES = 4096
 LARGEST_CLOCK = 4294967295
 LARGEST_COUNT = 10 ** 9
 LARGEST_ANSWER = 10 ** 12
+# A result nests three deep (scores, a kind, its counts); past this a body is refused before
+# the JSON reader, whose recursion a deep enough body would exhaust.
+MOST_NESTING = 5
 # What a spreadsheet takes as the start of a formula.
 FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
 
 
 class BadResult(Exception):
     pass
+
+
+def nesting(text):
+    """How deep the lists and objects of a JSON text nest, brackets in strings not counted.
+    Counted by hand: the JSON reader has no bound of its own but the interpreter's stack."""
+    deepest = depth = 0
+    for token in re.finditer(r'"(?:[^"\\]|\\.)*"|[\[{]|[\]}]', text):
+        bracket = token.group()
+        if bracket in "[{":
+            depth += 1
+            deepest = max(deepest, depth)
+        elif bracket in "]}":
+            depth -= 1
+    return deepest
+
+
+def not_json(constant):
+    raise ValueError(f"{constant} is not a number")
+
+
+def parsed_result(body):
+    """What the bytes of a result hold, or BadResult with the reason they are no JSON."""
+    try:
+        text = body.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise BadResult(f"not JSON: {error}") from None
+    if nesting(text) > MOST_NESTING:
+        raise BadResult(f"not a result: lists and objects nest past {MOST_NESTING} levels")
+    try:
+        return json.loads(text, parse_constant=not_json)
+    except (ValueError, RecursionError) as error:
+        raise BadResult(f"not JSON: {error}") from None
 
 
 def check(condition, message):

@@ -1,6 +1,14 @@
-"""Serving the site, and the room's answers, over HTTP/1.0, one request a connection."""
+"""Serving the site, and the room's answers, over HTTP/1.0, one request a connection.
 
+All connections are served by one event loop, so that a client that waits, or makes the
+server wait, costs a coroutine and not a thread. What touches the answers' file runs on one
+thread of its own, in the order the results came, so that a write to the disk holds up no
+other client.
+"""
+
+import asyncio
 import collections
+import concurrent.futures
 import datetime
 import email.utils
 import errno
@@ -11,15 +19,17 @@ import os
 import posixpath
 import re
 import resource
-import selectors
+import signal
 import socket
+import sys
 import threading
 import time
 import urllib.parse
 
 from . import CannotServe, PROG
 from .addresses import LOOPBACK
-from .checking import BadResult, result_rows
+from .checking import BadResult, parsed_result, result_rows
+from .store import FileFull
 
 BUILD_HINT = ("build it from the checkout with "
               "'cmake --preset wasm && cmake --build --preset wasm', or name it with --site DIR")
@@ -30,15 +40,26 @@ TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=u
 # connections not yet taken, those past it wait for the browser to try again, a second or
 # more later.
 WAITING_CONNECTIONS = 128
-# Deadlines in all, not for each read, so that a byte every few seconds cannot hold on.
+# Deadlines in all, not for each read, so that a byte every few seconds cannot hold on. A
+# browser sends its request in one piece: the body's deadline runs from the end of the head.
 HEAD_DEADLINE = 10.0
-BODY_DEADLINE = 10.0
+BODY_DEADLINE = 5.0
+# From one address, at most this many connections may be open longer than SLOW_AFTER
+# seconds with their request not yet whole; the oldest past it are closed. A room behind
+# one address is still served: a browser's request comes whole within milliseconds, and
+# only a connection a browser opens ahead of its need waits longer.
+SLOW_AFTER = 2.0
+MOST_SLOW_FROM_ONE_ADDRESS = 32
+# How often the slow connections are looked for.
+SWEEP_EVERY = 0.25
 # A browser that takes none of an answer for this long has gone.
 SEND_TIMEOUT = 10.0
 # How long an answer that leaves a request unread waits for the client to close, so that
 # the client reads the answer rather than a reset.
 LINGER = 1.0
 MOST_CONNECTIONS = 256
+# What is read of a file, and handed to the connection, at a time.
+FILE_CHUNK = 64 * 1024
 # Besides two descriptors for each connection (its socket, the file it is sent): the
 # listening sockets, the answers' file, standard streams and what Python opens itself.
 SPARE_FILES = 64
@@ -115,21 +136,28 @@ class RateLimit:
     def __init__(self, most, clock=time.monotonic):
         self.most = most
         self.clock = clock
-        self.recent = collections.defaultdict(collections.deque)
-        self.lock = threading.Lock()
+        self.recent = {}
 
     def allow(self, address):
-        with self.lock:
-            now = self.clock()
-            recent = self.recent[address]
-            while recent and now - recent[0] >= 1:
-                recent.popleft()
-            if len(recent) >= self.most:
-                return False
-            recent.append(now)
-            return True
+        now = self.clock()
+        recent = self.recent.setdefault(address, collections.deque())
+        while recent and now - recent[0] >= 1:
+            recent.popleft()
+        if len(recent) >= self.most:
+            return False
+        recent.append(now)
+        return True
+
+    def forget_quiet(self):
+        """Drops the addresses that sent nothing in the last second, so that the many a
+        room's day brings are not all kept."""
+        now = self.clock()
+        for address in [a for a, recent in self.recent.items()
+                        if not recent or now - recent[-1] >= 1]:
+            del self.recent[address]
 
 
+# HTTP/1.0, one request a connection.
 
 class Refused(Exception):
     """A request answered with an error status."""
@@ -142,7 +170,7 @@ class Refused(Exception):
 
 
 class Gone(Exception):
-    """The client closed or was closed before its request was whole."""
+    """The client closed or was closed before its request was whole, or takes no answer."""
 
 
 Request = collections.namedtuple("Request", "method target headers rest")
@@ -151,35 +179,30 @@ HEADER_NAME = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+")
 HEAD_END = re.compile(rb"\r?\n\r?\n")
 
 
-def receive(connection, deadline, timed_out):
-    left = deadline - time.monotonic()
-    if left <= 0:
-        raise Refused(timed_out)
-    connection.settimeout(left)
-    try:
-        return connection.recv(1 << 16)
-    except socket.timeout:
-        raise Refused(timed_out) from None
-
-
-def read_head(connection):
+# The request is read by hand, not by http.server: its parser reads line by line from a
+# blocking file, which a client sending a byte at a time would hold for as long as it likes.
+async def read_head(reader):
     """The request line and headers, and what came after them."""
-    deadline = time.monotonic() + HEAD_DEADLINE
     data = b""
-    while True:
-        end = HEAD_END.search(data)
-        if re.search(rb"[^\x20-\x7e\r\n]", data.split(b"\n", 1)[0]):
-            raise Refused(http.HTTPStatus.BAD_REQUEST, "not an HTTP request")
-        if (end.start() if end else len(data)) > LONGEST_HEAD:
-            raise Refused(http.HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE)
-        if end:
-            return data[:end.start()], data[end.end():]
-        chunk = receive(connection, deadline, http.HTTPStatus.REQUEST_TIMEOUT)
-        if not chunk:
-            if data:
-                raise Refused(http.HTTPStatus.BAD_REQUEST, "the request ends before its end")
-            raise Gone()
-        data += chunk
+    try:
+        async with asyncio.timeout(HEAD_DEADLINE):
+            while True:
+                end = HEAD_END.search(data)
+                if re.search(rb"[^\x20-\x7e\r\n]", data.split(b"\n", 1)[0]):
+                    raise Refused(http.HTTPStatus.BAD_REQUEST, "not an HTTP request")
+                if (end.start() if end else len(data)) > LONGEST_HEAD:
+                    raise Refused(http.HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE)
+                if end:
+                    return data[:end.start()], data[end.end():]
+                chunk = await reader.read(1 << 16)
+                if not chunk:
+                    if data:
+                        raise Refused(http.HTTPStatus.BAD_REQUEST,
+                                      "the request ends before its end")
+                    raise Gone()
+                data += chunk
+    except TimeoutError:
+        raise Refused(http.HTTPStatus.REQUEST_TIMEOUT) from None
 
 
 def parse_head(head, rest):
@@ -198,14 +221,17 @@ def parse_head(head, rest):
     return Request(found.group(1).decode(), found.group(2).decode(), headers, rest)
 
 
-def read_body(connection, request, length):
-    deadline = time.monotonic() + BODY_DEADLINE
+async def read_body(reader, request, length):
     body = request.rest
-    while len(body) < length:
-        chunk = receive(connection, deadline, http.HTTPStatus.REQUEST_TIMEOUT)
-        if not chunk:
-            raise Gone()
-        body += chunk
+    try:
+        async with asyncio.timeout(BODY_DEADLINE):
+            while len(body) < length:
+                chunk = await reader.read(1 << 16)
+                if not chunk:
+                    raise Gone()
+                body += chunk
+    except TimeoutError:
+        raise Refused(http.HTTPStatus.REQUEST_TIMEOUT) from None
     return body[:length]
 
 
@@ -217,27 +243,36 @@ def head_bytes(status, headers):
     return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
 
 
-def send(connection, status, headers=(), body=b"", with_body=True):
+async def drained(writer):
+    """Waits until the connection has taken what was written, or Gone."""
+    try:
+        async with asyncio.timeout(SEND_TIMEOUT):
+            await writer.drain()
+    except TimeoutError:
+        raise Gone() from None
+
+
+async def send(writer, status, headers=(), body=b"", with_body=True):
     headers = [*headers, f"Content-Length: {len(body)}"]
     if body and not any(header.startswith("Content-Type:") for header in headers):
         headers.append("Content-Type: text/plain; charset=utf-8")
-    connection.settimeout(SEND_TIMEOUT)
-    connection.sendall(head_bytes(status, headers) + (body if with_body else b""))
+    writer.write(head_bytes(status, headers) + (body if with_body else b""))
+    await drained(writer)
 
 
-def send_refusal(connection, refused):
+async def send_refusal(reader, writer, refused):
     """The answer to a request refused, and a short wait for the client to close, so that
     the request's unread rest does not reset the connection before the answer is read."""
     status = http.HTTPStatus(refused.status)
     text = f"{status.value} {status.phrase}" + (f": {refused.message}" if refused.message
                                                   else "")
-    send(connection, status, refused.headers, (text + "\n").encode("utf-8"))
-    connection.shutdown(socket.SHUT_WR)
-    deadline = time.monotonic() + LINGER
+    await send(writer, status, refused.headers, (text + "\n").encode("utf-8"))
+    writer.write_eof()
     try:
-        while receive(connection, deadline, http.HTTPStatus.REQUEST_TIMEOUT):
-            pass
-    except Refused:
+        async with asyncio.timeout(LINGER):
+            while await reader.read(1 << 16):
+                pass
+    except TimeoutError:
         pass
 
 
@@ -250,53 +285,57 @@ def media_type(value):
 
 
 class Connection:
-    def __init__(self, sock, peer, teacher_only):
-        self.sock = sock
+    """A client's connection: who, since when, and whether its request is still coming."""
+
+    def __init__(self, peer, teacher_only, opened):
         self.peer = peer
         self.teacher_only = teacher_only
-        self.waiting = True
-        self.evicted = False
+        self.opened = opened
+        self.reading = True
+        self.task = None
+        self.transport = None
 
     def evict(self):
-        self.evicted = True
-        try:
-            self.sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
+        self.transport.abort()
+        self.task.cancel()
 
 
 class Connections:
-    """The connections being served, at most `most` at once. At the bound the oldest one
-    still waiting for its headers makes room, so that a slow client never keeps out an
-    ordinary one."""
+    """The connections being served, at most `most` at once, none of them held by a client
+    that sends slowly.
 
-    def __init__(self, most):
+    At the bound the oldest one whose request is still coming makes room for the new one,
+    or when every request is in, the oldest of all. From one address, at most
+    MOST_SLOW_FROM_ONE_ADDRESS may have been open SLOW_AFTER seconds with their request not
+    whole: a few slow clients do not make room at the bound over and over."""
+
+    def __init__(self, most, clock):
         self.most = most
-        self.open = []
-        self.changed = threading.Condition()
+        self.clock = clock
+        # In the order they were opened.
+        self.open = {}
 
     def admit(self, connection):
-        with self.changed:
-            while len(self.open) >= self.most:
-                slow = next((c for c in self.open if c.waiting), None)
-                if slow is None:
-                    self.changed.wait()
-                    continue
-                self.open.remove(slow)
-                slow.evict()
-            self.open.append(connection)
-
-    def headers_read(self, connection):
-        """Whether the connection may go on: it was not evicted while its headers came."""
-        with self.changed:
-            connection.waiting = False
-            return not connection.evicted
+        while len(self.open) >= self.most:
+            oldest = next((c for c in self.open if c.reading), next(iter(self.open)))
+            self.leave(oldest)
+            oldest.evict()
+        self.open[connection] = None
 
     def leave(self, connection):
-        with self.changed:
-            if connection in self.open:
-                self.open.remove(connection)
-            self.changed.notify()
+        self.open.pop(connection, None)
+
+    def sweep(self):
+        """Closes the slow connections past the bound of each address."""
+        now = self.clock()
+        slow = collections.defaultdict(list)
+        for connection in self.open:
+            if connection.reading and now - connection.opened > SLOW_AFTER:
+                slow[connection.peer[0]].append(connection)
+        for connections in slow.values():
+            for connection in connections[:-MOST_SLOW_FROM_ONE_ADDRESS]:
+                self.leave(connection)
+                connection.evict()
 
 
 class ClassServer:
@@ -308,51 +347,82 @@ class ClassServer:
         self.listeners = listeners
         self.site = site
         self.results = results
-        self.connections = Connections(most)
+        self.connections = Connections(most, clock)
         self.rate = RateLimit(RESULTS_A_SECOND, clock)
-        self.wake, self.woken = socket.socketpair()
+        self.clock = clock
+        self.loop = None
+        self.stopped = None
+        self.started = concurrent.futures.Future()
+        # The answers' file is read and written on this one thread, in turn.
+        self.files = concurrent.futures.ThreadPoolExecutor(1, "answers")
 
-    def serve_forever(self):
-        with selectors.DefaultSelector() as selector:
-            for listener, teacher_only in self.listeners:
-                selector.register(listener, selectors.EVENT_READ, teacher_only)
-            selector.register(self.woken, selectors.EVENT_READ, None)
-            while True:
-                for key, _ in selector.select():
-                    if key.fileobj is self.woken:
-                        return
-                    self.take(key.fileobj, key.data)
+    def serve_forever(self, ready=None):
+        """Serves until shutdown(), or Ctrl-C when run on the main thread; `ready` is called
+        once the server takes connections, and Ctrl-C stops it quietly."""
+        try:
+            asyncio.run(self.serve(ready))
+        finally:
+            self.files.shutdown()
 
     def shutdown(self):
-        self.wake.send(b"\0")
+        """Stops the server from another thread, once it has started."""
+        loop = self.started.result()
+        loop.call_soon_threadsafe(self.stopped.set)
 
-    def take(self, listener, teacher_only):
+    async def serve(self, ready):
+        self.loop = asyncio.get_running_loop()
+        self.loop.set_exception_handler(quiet_exception)
+        self.stopped = asyncio.Event()
+        servers = [await asyncio.start_server(
+            lambda reader, writer, teacher_only=teacher_only:
+                self.connected(reader, writer, teacher_only),
+            sock=listener, backlog=WAITING_CONNECTIONS)
+            for listener, teacher_only in self.listeners]
+        sweeper = asyncio.create_task(self.sweep_forever())
+        if threading.current_thread() is threading.main_thread():
+            self.loop.add_signal_handler(signal.SIGINT, self.stopped.set)
+        self.started.set_result(self.loop)
         try:
-            sock, peer = listener.accept()
-        except OSError:
-            return
-        connection = Connection(sock, peer, teacher_only)
-        self.connections.admit(connection)
-        threading.Thread(target=self.handle, args=(connection,), daemon=True).start()
+            if ready:
+                ready()
+            await self.stopped.wait()
+        finally:
+            sweeper.cancel()
+            for server in servers:
+                server.close()
+            for connection in list(self.connections.open):
+                connection.evict()
 
-    def handle(self, connection):
-        """Reads one request and answers it; a client that goes away is no fault."""
-        sock = connection.sock
+    async def sweep_forever(self):
+        while True:
+            await asyncio.sleep(SWEEP_EVERY)
+            self.connections.sweep()
+            self.rate.forget_quiet()
+
+    async def connected(self, reader, writer, teacher_only, peer=None):
+        """Reads one request and answers it; a client that goes away, or is sent away, is
+        no fault. `peer` stands in for the connection's own, for the tests."""
+        connection = Connection(peer or writer.get_extra_info("peername"), teacher_only,
+                                self.clock())
+        connection.task = asyncio.current_task()
+        connection.transport = writer.transport
+        self.connections.admit(connection)
         try:
             try:
-                request = parse_head(*read_head(sock))
-                if self.connections.headers_read(connection):
-                    self.answer(connection, request)
+                request = parse_head(*await read_head(reader))
+                await self.answer(connection, reader, writer, request)
             except Refused as refused:
-                if not connection.evicted:
-                    send_refusal(sock, refused)
-        except (Gone, OSError):
+                connection.reading = False
+                await send_refusal(reader, writer, refused)
+        except (Gone, OSError, asyncio.CancelledError):
             pass
+        except Exception as error:  # noqa: BLE001 - a fault of this program's: one line, and the room goes on
+            say(f"{PROG}: a request failed: {error!r}", sys.stderr)
         finally:
             self.connections.leave(connection)
-            sock.close()
+            writer.close()
 
-    def answer(self, connection, request):
+    async def answer(self, connection, reader, writer, request):
         try:
             path = request_path(request.target)
         except UnicodeDecodeError:
@@ -360,25 +430,29 @@ class ClassServer:
         with_body = request.method != "HEAD"
         if path is None:
             raise Refused(http.HTTPStatus.NOT_FOUND)
+        if (path == "/results" and self.results and request.method == "POST"
+                and not connection.teacher_only):
+            await self.take_result(connection, reader, writer, request)
+            return
+        connection.reading = False
         if teachers_only(self.site, path):
-            self.teachers_view(connection, request, path)
+            await self.teachers_view(connection, writer, request, path)
         elif connection.teacher_only and path not in TEACHER_FILES:
             raise Refused(http.HTTPStatus.NOT_FOUND, "this address serves the teacher's view "
                                                      "alone")
         elif path == "/class.json" and self.results:
             only(request, "GET", "HEAD")
-            send(connection.sock, http.HTTPStatus.OK, JSON_HEADERS,
-                 json_bytes({"results": True}), with_body)
+            await send(writer, http.HTTPStatus.OK, JSON_HEADERS,
+                       json_bytes({"results": True}), with_body)
         elif path == "/results" and self.results:
             only(request, "POST")
-            self.take_result(connection, request)
         elif path == "/results" and request.method == "POST":
             raise Refused(http.HTTPStatus.NOT_FOUND, "no answers are gathered")
         else:
             only(request, "GET", "HEAD")
-            self.send_file(connection.sock, request, site_file(self.site, path), with_body)
+            await self.send_file(writer, request, site_file(self.site, path), with_body)
 
-    def teachers_view(self, connection, request, path):
+    async def teachers_view(self, connection, writer, request, path):
         if not is_loopback(connection.peer[0]) or not loopback_host(request):
             raise Refused(http.HTTPStatus.FORBIDDEN, "the teacher's view is shown on the "
                                                      "teacher's machine alone, at "
@@ -388,15 +462,15 @@ class ClassServer:
         only(request, "GET", "HEAD")
         with_body = request.method != "HEAD"
         if path == "/teacher/results.json":
-            send(connection.sock, http.HTTPStatus.OK, JSON_HEADERS,
-                 json_bytes(self.results.view()), with_body)
+            view = await self.loop.run_in_executor(self.files, self.results.view_bytes)
+            await send(writer, http.HTTPStatus.OK, JSON_HEADERS, view, with_body)
         elif path in ("/teacher", "/teacher.html"):
-            self.send_file(connection.sock, request, site_file(self.site, "/" + TEACHER_PAGE),
-                           with_body)
+            await self.send_file(writer, request, site_file(self.site, "/" + TEACHER_PAGE),
+                                 with_body)
         else:
             raise Refused(http.HTTPStatus.NOT_FOUND)
 
-    def take_result(self, connection, request):
+    async def take_result(self, connection, reader, writer, request):
         length = request.headers.get("content-length")
         if length is None:
             raise Refused(http.HTTPStatus.LENGTH_REQUIRED)
@@ -410,24 +484,25 @@ class ClassServer:
         if not self.rate.allow(connection.peer[0]):
             raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
                           f"at most {RESULTS_A_SECOND} results a second", ["Retry-After: 1"])
-        body = read_body(connection.sock, request, int(length))
+        body = await read_body(reader, request, int(length))
+        # Once the body is in, the connection waits on the server alone.
+        connection.reading = False
         try:
-            result = json.loads(body.decode("utf-8"), parse_constant=not_json)
-            rows = result_rows(result, now_text())
-        except (UnicodeDecodeError, ValueError) as error:
-            raise Refused(http.HTTPStatus.BAD_REQUEST, f"not JSON: {error}") from None
+            rows = result_rows(parsed_result(body), now_text())
         except BadResult as error:
             raise Refused(http.HTTPStatus.BAD_REQUEST, str(error)) from None
         try:
-            self.results.add(rows)
+            await self.loop.run_in_executor(self.files, self.results.add, rows)
+        except FileFull as error:
+            raise Refused(http.HTTPStatus.INSUFFICIENT_STORAGE, str(error)) from None
         except OSError as error:
             raise Refused(http.HTTPStatus.INTERNAL_SERVER_ERROR,
                           f"the answers' file cannot be written: {error.strerror}") from None
-        send(connection.sock, http.HTTPStatus.NO_CONTENT)
+        await send(writer, http.HTTPStatus.NO_CONTENT)
 
-    def send_file(self, sock, request, path, with_body):
+    async def send_file(self, writer, request, path, with_body):
         # The answers' file is never one of the site's, wherever the teacher put it.
-        if path is None or self.results and path == self.results.path:
+        if path is None or self.results and self.results.holds(path):
             raise Refused(http.HTTPStatus.NOT_FOUND)
         try:
             file = open(path, "rb")
@@ -439,18 +514,32 @@ class ClassServer:
                        # A rebuilt site reaches the room at the next reload.
                        "Cache-Control: no-cache"]
             if not_modified(request.headers.get("if-modified-since"), stat.st_mtime):
-                sock.settimeout(SEND_TIMEOUT)
-                sock.sendall(head_bytes(http.HTTPStatus.NOT_MODIFIED, headers))
+                writer.write(head_bytes(http.HTTPStatus.NOT_MODIFIED, headers))
+                await drained(writer)
                 return
             kind = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
             headers += [f"Content-Type: {kind}", f"Content-Length: {stat.st_size}"]
-            sock.settimeout(SEND_TIMEOUT)
-            sock.sendall(head_bytes(http.HTTPStatus.OK, headers))
-            if with_body:
-                sock.sendfile(file)
+            writer.write(head_bytes(http.HTTPStatus.OK, headers))
+            while with_body and (chunk := file.read(FILE_CHUNK)):
+                writer.write(chunk)
+                await drained(writer)
+            await drained(writer)
 
 
 JSON_HEADERS = ("Content-Type: application/json", "Cache-Control: no-store")
+
+
+def quiet_exception(loop, context):
+    """What the event loop would print as a traceback, as one line."""
+    say(f"{PROG}: {context.get('exception') or context['message']}", sys.stderr)
+
+
+def say(line, stream=None):
+    """A line on the terminal, which is no reason to stop when it cannot be written."""
+    try:
+        print(line, file=stream or sys.stdout, flush=True)
+    except (OSError, ValueError):
+        pass
 
 
 def loopback_host(request):
@@ -468,10 +557,6 @@ def loopback_host(request):
 def only(request, *methods):
     if request.method not in methods:
         raise Refused(http.HTTPStatus.METHOD_NOT_ALLOWED, headers=[f"Allow: {', '.join(methods)}"])
-
-
-def not_json(constant):
-    raise ValueError(f"{constant} is not a number")
 
 
 def not_modified(since, mtime):

@@ -2,6 +2,7 @@
 
 import csv
 import io
+import json
 import os
 import re
 import threading
@@ -67,6 +68,10 @@ def record_of(row):
     record["mistakes"] = [{"stage": int(m.group(1)), "answer": m.group(2)} for m in found]
     record["unlisted"] = int(more.group(1)) if more else 0
     return record
+
+
+class FileFull(Exception):
+    """The answers' file is at its bound."""
 
 
 class Results:
@@ -139,5 +144,12 @@ class Results:
     def view(self):
         with self.lock:
             return {"results": list(self.records)}
+
+    def view_bytes(self):
+        return json.dumps(self.view(), ensure_ascii=False, separators=(",", ":")).encode()
+
+    def holds(self, path):
+        """Whether `path`, a file of the site, is the answers' file."""
+        return path == self.path
 
 
