@@ -432,7 +432,8 @@ test('Play: stages a second, not frames; in predict mode it stops at each questi
     assert.equal(predict.session.playing, true);
     predict.send({ type: 'tick', time: 3001, speed: 300 });
     assert.equal(where(predict).question, null, 'less than a stage\'s time after the answer');
-    predict.send({ type: 'tick', time: 3004, speed: 300 });
+    // Thirty stages' time: it stops at the first that asks.
+    predict.send({ type: 'tick', time: 3100, speed: 300 });
     assert.deepEqual([where(predict).question, where(predict).asked], ['exchange 2', 3]);
     predict.send({ type: 'play' });
     assert.equal(predict.session.view().playing, false, 'Pause still pauses');
