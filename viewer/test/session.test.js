@@ -577,7 +577,10 @@ test('a run whose passes fit no sort the page knows: shown and asked in pass ste
             assert.ok(stages > 5, name + ': the passes were shown');
         }
     }
-    const run = RunParser.parseRun(support.runCopy('cocktail', 8)).run;
+    // While compare steps are offered the note is empty.
+    const plain = open(run8, { steps: 'compares' }).session.view();
+    assert.deepEqual([plain.steps, plain.sort.compares, plain.sort.stepsNote], ['compares', true, '']);
+    const run = RunParser.parseRun(cocktail).run;
     assert.throws(() => Replay.replayCompare(run.reports[0], run.sort, 1, new Int32Array(8)), /not replayed/);
 });
 
