@@ -10,7 +10,10 @@
     const { yieldToPage } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
 
+    const session = Session.create(Session.linkOptions(location.search));
+    const runView = RunView.create();
     const ui = {
+        ...runView.ui,
         file: $('file'),
         drop: $('drop'),
         paste: $('paste'),
@@ -20,24 +23,8 @@
         progress: $('progress'),
         progressText: $('progress-text'),
         cancel: $('cancel'),
-        report: $('report'),
-        steps: $('steps'),
-        mode: $('mode'),
-        stage: $('stage'),
-        first: $('first'),
-        prevPass: $('prev-pass'),
-        prev: $('prev'),
-        play: $('play'),
-        next: $('next'),
-        nextPass: $('next-pass'),
-        last: $('last'),
-        speed: $('speed'),
-        chart: $('chart'),
         runLink: $('run-link'),
     };
-
-    const session = Session.create(Session.linkOptions(location.search));
-    const runView = RunView.create();
     let load = 0; // bumped by every new load, so a stale one stops
     let stream = null; // the load being read
     let frame = 0;

@@ -263,7 +263,8 @@
             drawn.figures = null;
         }
 
-        return { draw, forget };
+        // The page's elements, which app.js binds its events to.
+        return { draw, forget, ui };
     }
 
     globalThis.RunView = { create };

@@ -157,4 +157,39 @@ const CASES = [
         text: () => run8.slice(0, run8.indexOf('End of Pass #3', run8.indexOf('Random Case:')) + 20) },
 ];
 
-module.exports = { REPORTS, HELD, QUIET, POLICY, PREFIX, CASES, linesOf, printed, expectedQuestions, said, feedbackText, emptyKinds };
+// What the student sees once `q` is answered as `how`: the feedback, the
+// stage drawn in full, and for a sort that stops when quiet how many passes
+// there are only once the last is shown. `after` is the page's or the
+// session's state, read the same way.
+function assertAnswered(after, q, how, questions, runCase, where) {
+    if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
+        const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
+        (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
+    }
+    assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
+    if (q.after) {
+        assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
+        if (q.kind === 'exchange') {
+            assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
+        }
+    }
+}
+
+// A new tally of a run's answers: the score and the mistakes expected.
+function newTally() {
+    return { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] }, mistakes: [] };
+}
+
+// `q` answered as `how` at `place` ({ report, steps, stage }), counted.
+function count(tally, q, how, place) {
+    tally.asked++;
+    tally.kinds[q.kind][1]++;
+    if (how === 'right') {
+        tally.right++;
+        tally.kinds[q.kind][0]++;
+    } else {
+        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
+    }
+}
+
+module.exports = { assertAnswered, newTally, count, REPORTS, HELD, QUIET, POLICY, PREFIX, CASES, linesOf, printed, expectedQuestions, said, feedbackText, emptyKinds };

@@ -27,7 +27,7 @@ const wait = { timeout: 15000 };
 const run8 = support.dataRun('run-8.txt');
 const run16 = support.dataRun('run-16.txt');
 const { REPORTS, HELD, QUIET, POLICY } = model;
-const { expectedQuestions, feedbackText, emptyKinds } = model;
+const { expectedQuestions, emptyKinds } = model;
 
 // Every predict page records what the hook hears.
 function recordPredictions() {
@@ -136,10 +136,9 @@ async function respond(page, q, i) {
 }
 
 // Answers every question of every report of a run in `steps`, checking the
-// page before and after each; returns the score and the mistakes expected.
+// page before and after each; returns the tally expected (model.newTally).
 async function answerRun(page, runCase, text, steps) {
-    const tally = { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] } };
-    const mistakes = [];
+    const tally = model.newTally();
     let i = 0;
     const reports = await page.$$eval('#report option', (options) => options.map((o) => o.value));
     for (const key of reports) {
@@ -174,25 +173,8 @@ async function answerRun(page, runCase, text, steps) {
                 }
                 const how = await respond(page, q, i++);
                 const after = await pageState(page);
-                if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
-                    const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
-                    (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
-                }
-                assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
-                if (q.after) {
-                    assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
-                    if (q.kind === 'exchange') {
-                        assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
-                    }
-                }
-                tally.asked++;
-                tally.kinds[q.kind][1]++;
-                if (how === 'right') {
-                    tally.right++;
-                    tally.kinds[q.kind][0]++;
-                } else {
-                    mistakes.push({ report: key, steps, stage: String(stage), kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
-                }
+                model.assertAnswered(after, q, how, questions, runCase, where);
+                model.count(tally, q, how, { report: key, steps, stage: String(stage) });
                 assert.equal(after.score.asked, String(tally.asked), where);
             }
             const state = await pageState(page);
@@ -205,7 +187,7 @@ async function answerRun(page, runCase, text, steps) {
         }
         assert.equal(next, questions.length, key + ': every question asked');
     }
-    return { tally, mistakes };
+    return tally;
 }
 
 // Drawn in the page: a run of the plain program, and one of a sort the page
@@ -227,7 +209,7 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
                 const random = expectedQuestions(runCase, text, REPORTS[1], 'compares');
                 assert.ok(random.some((q) => q.kind === 'exchange' && q.compare.left === q.compare.right && q.answer === 'no'), 'an equal pair, and it is no');
             }
-            const { tally, mistakes } = await answerRun(page, runCase, text, steps);
+            const tally = await answerRun(page, runCase, text, steps);
             const state = await pageState(page);
             const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
             assert.deepEqual(state.score, { right: String(tally.right), asked: String(tally.asked), text: tally.right + ' of ' + tally.asked + ' right', kinds });
@@ -235,11 +217,11 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
                 assert.deepEqual(kinds, emptyKinds(), 'N = 1 asks nothing');
             }
             const listed = await page.$$eval('#mistakes li', (items) => items.map((li) => ({ ...li.dataset })));
-            assert.deepEqual(listed, mistakes.map(({ feedback, ...entry }) => entry));
+            assert.deepEqual(listed, tally.mistakes.map(({ feedback, ...entry }) => entry));
             // Each mistake's button: its stage as answered, with its feedback,
             // in predict mode still, asking nothing; the first and the last.
-            for (const k of mistakes.length ? [...new Set([0, mistakes.length - 1])] : []) {
-                const mistake = mistakes[k];
+            for (const k of tally.mistakes.length ? [...new Set([0, tally.mistakes.length - 1])] : []) {
+                const mistake = tally.mistakes[k];
                 await page.click('#mistakes li:nth-child(' + (k + 1) + ') button');
                 const at = await pageState(page);
                 assert.deepEqual({ report: await page.inputValue('#report'), steps: await page.inputValue('#steps'), stage: await page.inputValue('#stage') },

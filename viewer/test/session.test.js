@@ -116,10 +116,9 @@ function assertHidden(state, q, where) {
 
 // Answers every question of every report of a run in `steps`, as a student
 // stepping on with Step ▶ would, checking the view before and after each;
-// returns the score and the mistakes expected.
+// returns the tally expected (model.newTally).
 function answerRun(page, runCase, text, steps) {
-    const tally = { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] } };
-    const mistakes = [];
+    const tally = model.newTally();
     let i = 0;
     for (const { key } of page.session.view().reports) {
         const report = REPORTS.find((r) => r.key === key);
@@ -160,26 +159,8 @@ function answerRun(page, runCase, text, steps) {
                 }
                 i++;
                 const after = page.see();
-                if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
-                    const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
-                    (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
-                }
-                assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null,
-                    text: model.feedbackText(q, how) }, where);
-                if (q.after) {
-                    assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
-                    if (q.kind === 'exchange') {
-                        assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
-                    }
-                }
-                tally.asked++;
-                tally.kinds[q.kind][1]++;
-                if (how === 'right') {
-                    tally.right++;
-                    tally.kinds[q.kind][0]++;
-                } else {
-                    mistakes.push({ report: key, steps, stage, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: model.feedbackText(q, how) });
-                }
+                model.assertAnswered(after, q, how, questions, runCase, where);
+                model.count(tally, q, how, { report: key, steps, stage: stage });
                 assert.equal(after.score.asked, tally.asked, where);
             }
             const state = page.see();
@@ -192,7 +173,7 @@ function answerRun(page, runCase, text, steps) {
         }
         assert.equal(next, questions.length, key + ': every question asked');
     }
-    return { tally, mistakes };
+    return tally;
 }
 
 for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? [[c, 'passes']] : [[c, 'compares'], [c, 'passes']]))) {
@@ -205,16 +186,16 @@ for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? 
         if (runCase.note) {
             assert.match(state.note, runCase.note);
         }
-        const { tally, mistakes } = answerRun(page, runCase, text, steps);
+        const tally = answerRun(page, runCase, text, steps);
         state = page.see();
         const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
         assert.deepEqual(state.score, { right: tally.right, asked: tally.asked, kinds });
         assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result }) => ({ report, steps: kind, stage, kind: asked, result })),
-            mistakes.map(({ feedback, ...entry }) => entry));
+            tally.mistakes.map(({ feedback, ...entry }) => entry));
         // Each mistake's button: its stage as answered, with its feedback,
         // in predict mode still, asking nothing; the first and the last.
-        for (const k of mistakes.length ? [...new Set([0, mistakes.length - 1])] : []) {
-            const mistake = mistakes[k];
+        for (const k of tally.mistakes.length ? [...new Set([0, tally.mistakes.length - 1])] : []) {
+            const mistake = tally.mistakes[k];
             page.send({ type: 'mistake', entry: state.mistakes[k] });
             const at = page.see();
             assert.deepEqual([at.report, at.steps, at.slider.value], [mistake.report, mistake.steps, mistake.stage]);
