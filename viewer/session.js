@@ -14,49 +14,10 @@
     const Sorts = globalThis.Sorts || require('./sorts.js');
     const Replay = globalThis.Replay || require('./replay.js');
     const Questions = globalThis.Questions || require('./questions.js');
-    const PassCode = globalThis.PassCode || require('./pass-code.js');
-    const { plural, REPORTS } = Shared;
-
-    // The notes on a run of no sort the page knows listed beside it; each
-    // is also shown at its own stage.
-    const NOTES_SHOWN = 8;
-    const HELD = 'held back until this report\'s questions are answered';
-    const NO_COMPARES = 'Compare steps are only for a sort the page knows: it cannot replay this run\'s compares one by one.';
-
-    // The code of a run's sort, as its copy holds it; a sort the page does
-    // not know gets main.cpp's own pass.
-    function codeOf(sort) {
-        return PassCode[sort] || PassCode.plain;
-    }
-
-    // Whether the page may show a compare of this run: only where it replays
-    // the compare and its pass's printed list is checked against the replay,
-    // which it does for the passes of a sort it knows.
-    function comparesReplayed(run) {
-        return Boolean(run) && run.sort !== 'other' && Sorts.about(run.sort).pass !== undefined;
-    }
-
-    function size(bytes) {
-        if (bytes < 1e6) {
-            return (bytes / 1e3).toFixed(1) + ' kB';
-        }
-        return (bytes / 1e6).toFixed(1) + ' MB';
-    }
-
-    function formatTime(ms) {
-        return ms < 1000 ? ms.toFixed(0) + ' ms' : (ms / 1000).toFixed(2) + ' s';
-    }
-
-    function describePasses(report) {
-        const done = report.passesDone;
-        if (report.traceDone) {
-            return done === 1 ? 'its one pass' : 'all ' + done + ' passes';
-        }
-        if (done === 0) {
-            return 'only the incoming list';
-        }
-        return done === 1 ? 'pass 0' : 'passes 0 to ' + (done - 1);
-    }
+    const RunWords = globalThis.RunWords || require('./run-words.js');
+    const StageWords = globalThis.StageWords || require('./stage-words.js');
+    const { REPORTS } = Shared;
+    const { comparesReplayed, outcomeMessage } = RunWords;
 
     // The pass stage of the report's last pass: the sorted list, if the
     // report has one, is the stage after it.
@@ -77,7 +38,7 @@
     // the code of its sort as the panel shows it, for a sort whose compares
     // are replayed.
     function quizInput(run) {
-        const code = comparesReplayed(run) ? codeOf(run.sort) : null;
+        const code = comparesReplayed(run) ? StageWords.codeOf(run.sort) : null;
         const line = (role) => code.lines.find((entry) => entry.role === role).line;
         return {
             reports: run.reports.map((report) => ({
@@ -90,169 +51,6 @@
             })),
             code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') } },
             cut: Boolean(run.stop),
-        };
-    }
-
-    // What the page says of a load's outcome in #message.
-    function outcomeMessage(result, name, bytes, elapsed, stopped) {
-        if (!result.ok) {
-            const error = result.error;
-            let text = name + ': ' + error.message;
-            if (result.run) {
-                text += '. ' + (result.run.departure ? result.run.departure.message + '. ' : '') + 'Shown are the stages before line ' +
-                    error.line + '.';
-            }
-            return { text, kind: 'error', refusal: error.refusal || '', line: error.line };
-        }
-        const run = result.run;
-        if (run.reports.length === 0) {
-            return { text: name + ': ' + run.stop.message + '. It stops before any list, so there is nothing to show.', kind: 'error', refusal: '', line: null };
-        }
-        let text = name + ': N = ' + run.n + ', ' + size(bytes) + ', read in ' + formatTime(elapsed) + '.';
-        if (run.sort !== 'plain') {
-            text += ' Made by ' + Sorts.about(run.sort).name + '.';
-        }
-        if (run.departure) {
-            text += ' ' + run.departure.message + '.';
-        }
-        if (run.stop) {
-            text += (stopped ? ' The run was stopped. ' : ' ') + run.stop.message + '. Shown are the complete passes: ' +
-                run.reports.map((r) => r.title + ' ' + describePasses(r)).join('; ') + '.';
-        }
-        return { text, kind: run.stop ? 'warning' : 'info', refusal: '', line: run.stop ? run.stop.line : null };
-    }
-
-    // What the page knows of the run's sort: its name, where a run of no sort
-    // it knows departs and what its lines are told, the settled part the
-    // legend names, and whether compare steps are offered.
-    function sortView(run) {
-        const sort = run.sort;
-        const notes = (run.departure ? [run.departure.message] : []).concat(run.notes.map((note) => note.message));
-        const listed = notes.slice(0, NOTES_SHOWN).map((text) => text + '.');
-        if (notes.length > NOTES_SHOWN) {
-            listed.push('and ' + plural(notes.length - NOTES_SHOWN, 'note') + ' more, each shown at its stage.');
-        }
-        const settles = Sorts.about(sort).settles;
-        const replayed = comparesReplayed(run);
-        return {
-            key: sort,
-            name: 'This run: ' + Sorts.about(sort).name + '.',
-            departs: run.departure ? String(run.departure.pass) : null,
-            notes: listed,
-            legend: settles === 'tail'
-                ? 'settled tail: after pass i the last i+1 places hold the largest values, in order'
-                : settles === 'front'
-                    ? 'settled front: after pass i the first i+1 places hold the smallest values, in order'
-                    : 'settled: the sorted list, every place; the passes of this run settle no part the page knows of',
-            compares: replayed,
-            comparesLabel: replayed ? 'compares' : 'compares (only for a sort the page knows)',
-            stepsNote: replayed ? '' : NO_COMPARES,
-        };
-    }
-
-    // The reference figures for the run's own sort: the compares it makes in
-    // all (at most, for one that may stop early), and the most swaps.
-    function referenceView(run) {
-        const { reference, sort } = run;
-        const facts = Sorts.about(sort);
-        const stops = facts.stopsQuiet ? ', and the sort stops after the first pass without exchange' : '';
-        let formula = '(N-1)²';
-        let compares = reference.minusOneSquared;
-        let words = 'every pass makes N-1';
-        if (!facts.capped && sort !== 'other') {
-            formula = 'N(N-1)';
-            compares = String(BigInt(reference.half) * 2n);
-            words = 'every pass makes N-1, and the sort makes passes until one makes no exchange, N at most';
-        } else if (facts.shrinks) {
-            formula = 'N(N-1)/2';
-            compares = reference.half;
-            words = 'pass i makes N-1-i' + stops;
-        } else {
-            words += stops;
-        }
-        return {
-            comparesFormula: formula,
-            compares,
-            comparesWords: sort === 'other'
-                ? 'the plain sort\'s compares after its last pass, every pass making N-1; this run\'s sort is another'
-                : (facts.stopsQuiet ? 'the most compares: ' : 'the compares after the last pass: ') + words,
-            swapsFormula: 'N(N-1)/2',
-            swaps: reference.half,
-            swapsWords: sort === 'equal'
-                ? 'the most swaps the plain sort can need, which the descending list takes; this run\'s sort exchanges equal neighbours too, and makes more where two equal values meet'
-                : sort === 'other'
-                    ? 'the most swaps the plain sort can need, which the descending list takes'
-                    : 'the most swaps a list can need, which the descending list takes',
-        };
-    }
-
-    // How the run's own sort stands to the four optimised ones, in words true of it.
-    function sortRelation(report, sort, totals) {
-        if (sort === 'until-quiet') {
-            return 'This run\'s sort makes the same exchanges and the same lists, and passes until a pass makes no exchange: ' +
-                (totals.untilQuiet === null ? 'how many compares is not known, as the run stops before that pass'
-                    : plural(totals.untilQuiet, 'compare') + ' on this list') + '.';
-        }
-        if (sort === 'equal') {
-            const swaps = report.summary ? report.summary.swaps : null;
-            const more = swaps === null ? 'more exchanges than these where two equal values meet'
-                : swaps === report.pairsWrong ? 'no more exchanges than these on this list, where no two equal values met'
-                    : plural(swaps, 'exchange') + ' on this list where these make ' + report.pairsWrong + ', and other lists';
-            return 'This run\'s sort exchanges equal neighbours too: the same compares as the plain sort, ' + more + '.';
-        }
-        if (sort === 'from-back') {
-            return 'This run\'s sort passes from the back: the same compares and swaps in all as the plain sort, but other ' +
-                'lists, as the smallest values travel to the front.';
-        }
-        if (Sorts.about(sort).pass === 'from-back') {
-            return 'This run\'s sort passes from the back, so the smallest values travel to the front: the figures here are ' +
-                'those of the forward passes on the same incoming list, which make the same swaps in all but other lists.';
-        }
-        if (sort === 'other') {
-            return 'This run\'s sort is none of these: its lists and counts are shown as printed.';
-        }
-        return '';
-    }
-
-    function optimisedView(report, sort) {
-        const totals = Sorts.optimisedCompares(report, sort);
-        const known = (value) => (value === null ? '' : String(value));
-        const fewer = (value) => (value === null
-            ? 'not known: the run stops before a pass without exchange or the last pass'
-            : value + ' compares' + (value < totals.plain ? ', ' + (totals.plain - value) + ' fewer' : ''));
-        const where = totals.lastPass === null || totals.lastPass < 0 ? '' : ' (it ends after pass ' + totals.lastPass + ')';
-        const data = { plain: String(totals.plain), shrinking: String(totals.shrinking), earlyExit: known(totals.earlyExit), both: known(totals.both) };
-        const rows = [
-            'every pass compares all N-1 pairs: (N-1)² = ' + totals.plain + ' compares',
-            'each pass stops before the settled tail: N(N-1)/2 = ' + fewer(totals.shrinking),
-            'it stops after the first pass without exchange' + where + ': ' + fewer(totals.earlyExit),
-            'both: ' + fewer(totals.both),
-        ];
-        return { relation: sortRelation(report, sort, totals), optimised: { data, rows } };
-    }
-
-    // A report's figures: its totals, the reference and what the optimised
-    // sorts would make, or, held, nothing that tells its totals.
-    function figuresView(run, report, held) {
-        if (held) {
-            return {
-                title: report.title + ' N = ' + report.n,
-                totals: HELD,
-                // The formulas and their words tell the plain sort's totals as well.
-                reference: { comparesFormula: '?', compares: '?', comparesWords: HELD, swapsFormula: '?', swaps: '?', swapsWords: HELD },
-                relation: '',
-                optimised: { data: { plain: '', shrinking: '', earlyExit: '', both: '' }, rows: [HELD] },
-                held: true,
-            };
-        }
-        return {
-            title: report.title + ' N = ' + report.n,
-            totals: report.summary
-                ? 'compares = ' + report.summary.compares + ', swaps = ' + report.summary.swaps
-                : 'not in this run: it stops before the end of this report',
-            reference: referenceView(run),
-            ...optimisedView(report, run.sort),
-            held: false,
         };
     }
 
@@ -451,7 +249,7 @@
 
         function takeSort(run) {
             state.runVersion++;
-            state.sortShown = sortView(run);
+            state.sortShown = RunWords.sortView(run);
             if (!state.sortShown.compares) {
                 state.steps = 'passes';
             }
@@ -827,7 +625,7 @@
                 report: report.key,
                 sort: state.sortShown,
                 figures: currentFigures(),
-                stage: state.steps === 'compares' && k > 0 ? compareView(asked) : passView(asked),
+                stage: stageView(asked),
                 slider: { max: lengthHeld ? 0 : lastStage(), value: k, disabled: lengthHeld },
                 controls: {
                     play: heldAtStart(),
@@ -877,170 +675,19 @@
             const key = state.runVersion + ' ' + state.mode + ' ' + report.key + (held ? ' held' : '');
             if (state.figuresKey !== key) {
                 state.figuresKey = key;
-                state.figures = { key, ...figuresView(state.run, report, held) };
+                state.figures = { key, ...RunWords.figuresView(state.run, report, held) };
             }
             return state.figures;
         }
 
-        function passWords(report, info) {
-            if (info.kind === 'incoming') {
-                return 'the incoming list';
+        // The stage shown, as StageWords gives it.
+        function stageView(asked) {
+            const sound = state.report.key + ' ' + state.steps + ' ' + state.stage;
+            const at = { run: state.run, report: state.report, stage: state.stage, asked, sound };
+            if (state.steps === 'compares' && state.stage > 0) {
+                return StageWords.compareStage({ ...at, step: state.replay, list: state.scratch });
             }
-            if (info.kind === 'sorted') {
-                return 'the sorted list';
-            }
-            return 'after pass ' + info.pass + (passesHeld() ? '' : ' (of passes 0 to ' + (report.passesDone - 1) + ')');
-        }
-
-        // The places pass stage k has settled, as Chart.drawStage takes them.
-        function settledAt(report, k) {
-            const info = Stages.stageInfo(report, k);
-            if (info.kind === 'sorted') {
-                return { from: 0, to: report.count };
-            }
-            return info.kind === 'pass' ? Sorts.settledAfterPass(state.run.sort, report.count, info.pass) : null;
-        }
-
-        function soundKey(asked) {
-            return state.report.key + ' ' + state.steps + ' ' + state.stage + (asked ? ' asked' : '');
-        }
-
-        // A pass stage, or stage 0 of compare steps, which is the incoming
-        // list. A pass `asked` about in predict mode is drawn as the list
-        // before it, and nothing of what the pass does.
-        function passView(asked) {
-            const report = state.report;
-            const k = state.steps === 'passes' ? state.stage : 0;
-            const info = Stages.stageInfo(report, k);
-            const range = Stages.chartRange(report);
-            if (asked) {
-                const values = Stages.stageValues(report, k - 1);
-                const compares = report.compares[k - 1];
-                return {
-                    values,
-                    previous: null,
-                    settled: settledAt(report, k - 1),
-                    range,
-                    pair: null,
-                    name: String(info.pass),
-                    compare: '',
-                    exchanged: '',
-                    skipped: '',
-                    label: report.title + ' before pass ' + info.pass + ': ' + report.count + ' bars',
-                    ...askedTexts(compares),
-                    lesson: { kind: 'pass', pass: info.pass, compares, swaps: 0, count: report.count, exchanges: 0, asked: true },
-                    sound: soundKey(true),
-                };
-            }
-            const count = report.count;
-            const values = Stages.stageValues(report, k);
-            const words = state.steps === 'passes' ? passWords(report, info) : 'stage 0, the incoming list';
-            const compares = report.compares[k];
-            const swaps = report.swaps[k];
-            let added;
-            if (info.kind === 'incoming') {
-                added = 'nothing yet: the list before the first pass';
-            } else if (info.kind === 'sorted') {
-                added = 'nothing: the sorted list is the list after the last pass';
-            } else {
-                const made = compares - report.compares[k - 1];
-                const exchanges = swaps - report.swaps[k - 1];
-                const formula = made === count - 1 ? 'N-1 = ' : made === count - 1 - info.pass ? 'N-1-' + info.pass + ' = ' : '';
-                added = formula + plural(made, 'compare') + ' and ' + plural(exchanges, 'exchange');
-            }
-            const notes = state.run.notes.filter((note) => note.report === report.key && note.stage === k).map((note) => note.message + '.');
-            if (info.kind === 'pass') {
-                notes.push(Replay.earlyStopNote(report, state.run.sort, info.pass));
-            }
-            return {
-                values,
-                previous: k > 0 ? Stages.stageValues(report, k - 1) : null,
-                settled: settledAt(report, k),
-                range,
-                pair: null,
-                name: state.steps === 'passes' ? (info.kind === 'pass' ? String(info.pass) : info.kind) : '0',
-                compare: '',
-                exchanged: '',
-                skipped: '',
-                label: report.title + ' ' + words + ': ' + (count === 0 ? 'no values' : count + ' bars'),
-                counts: { compares, swaps },
-                addedTitle: 'This pass added',
-                added,
-                note: notes.join(' ').trim(),
-                stageName: words,
-                stageText: report.title + ' ' + words + ': compares = ' + compares + ', swaps = ' + swaps,
-                lesson: { kind: info.kind, pass: info.pass, compares, swaps, count, exchanges: k > 0 ? swaps - report.swaps[k - 1] : 0 },
-                sound: soundKey(false),
-            };
-        }
-
-        // What every stage asked about leaves blank: the words that would
-        // tell how it went, and the swaps.
-        function askedTexts(compares) {
-            return {
-                counts: { compares, swaps: null },
-                addedTitle: state.steps === 'passes' ? 'This pass added' : 'This compare',
-                added: '',
-                note: '',
-                stageName: '',
-                stageText: '',
-            };
-        }
-
-        function compareView(asked) {
-            const report = state.report;
-            const k = state.stage;
-            const count = report.count;
-            const step = state.replay;
-            const values = asked ? Replay.listBefore(step, state.scratch) : state.scratch;
-            // The sort that stops at the settled tail compares only
-            // j < N-1-i, where this run's passes compare them all.
-            const sort = state.run.sort;
-            const facts = Sorts.about(sort);
-            const skipped = facts.pass === 'plain' && !facts.shrinks && step.j >= count - 1 - step.pass;
-            // The pair under the names the sort's code gives it.
-            const code = codeOf(sort);
-            const names = [code.left, code.right].map((name) => name.slice(2, -1));
-            const places = 'a[' + step.j + '] and a[' + (step.j + 1) + ']';
-            const compared = 'compare ' + step.left + ' and ' + step.right + ' at ' + places;
-            const greater = step.left > step.right ? ' > ' : ' >= ';
-            const what = compared + ': ' + (step.exchanged ? step.left + greater + step.right + ', exchanged' : 'not greater: left as they are');
-            const words = 'pass ' + step.pass + ', compare ' + (step.t + 1) + ' of ' + step.inPass;
-            const lesson = { kind: 'compare', pass: step.pass, j: step.j, left: step.left, right: step.right, exchanged: step.exchanged, compares: k, swaps: step.swaps };
-            const drawn = {
-                values,
-                previous: null,
-                settled: step.settled,
-                range: Stages.chartRange(report),
-                pair: { at: step.j, names },
-                name: String(k),
-                compare: String(step.j),
-                exchanged: asked ? '' : String(step.exchanged),
-                skipped: String(skipped),
-                label: report.title + ' ' + words + ', ' + (asked ? compared : what),
-            };
-            if (asked) {
-                return { ...drawn, ...askedTexts(k), lesson: { ...lesson, exchanged: false, swaps: 0, asked: true }, sound: soundKey(true) };
-            }
-            const notes = [];
-            if (skipped) {
-                notes.push('The sort that stops each pass before the settled tail skips this compare: ' + places + ' are already settled.');
-            }
-            const quiet = Replay.earlyStopNote(report, sort, step.pass);
-            if (quiet) {
-                notes.push(quiet);
-            }
-            return {
-                ...drawn,
-                counts: { compares: k, swaps: step.swaps },
-                addedTitle: 'This compare',
-                added: what,
-                note: notes.join(' '),
-                stageName: words,
-                stageText: report.title + ' ' + words + ': ' + what + '; compares = ' + k + ', swaps = ' + step.swaps,
-                lesson,
-                sound: soundKey(false),
-            };
+            return StageWords.passStage({ ...at, steps: state.steps, passesHeld: passesHeld() });
         }
 
         // The query of "Link to this run": predict mode and the step kind,
@@ -1081,6 +728,6 @@
         return { mode, steps: params.get('steps') === 'compares' ? 'compares' : 'passes' };
     }
 
-    Shared.publish('Session', { create, linkOptions, keyAnswer, comparesReplayed, outcomeMessage },
+    Shared.publish('Session', { create, linkOptions, keyAnswer },
         typeof module === 'object' ? module : null);
 })();

@@ -12,6 +12,7 @@ const assert = require('node:assert/strict');
 const support = require('./support.js');
 const model = require('./predict-model.js');
 const Session = require('../session.js');
+const RunWords = require('../run-words.js');
 const RunParser = require('../run-parser.js');
 const Replay = require('../replay.js');
 const CodePanel = require('../code-panel.js');
@@ -566,7 +567,7 @@ test('a run whose passes fit no sort the page knows: shown and asked in pass ste
 });
 
 test('the message a load ends with', () => {
-    const outcome = (text) => Session.outcomeMessage(RunParser.parseRun(text), 'run.txt', 1234, 56, false);
+    const outcome = (text) => RunWords.outcomeMessage(RunParser.parseRun(text), 'run.txt', 1234, 56, false);
     assert.deepEqual(outcome(run8), { text: 'run.txt: N = 8, 1.2 kB, read in 56 ms.', kind: 'info', refusal: '', line: null });
     assert.match(outcome(support.runCopy('tail', 8)).text, /Made by the sort that stops each pass before the settled tail\.$/);
     const cut = outcome(run8.slice(0, run8.indexOf('Random Case:') + 200));
