@@ -342,7 +342,7 @@ class InThisProcess(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def serve(self, **options):
-        server = InProcess(self.tool, self.site, self.tool.Results.open(self.answers),
+        server = InProcess(self.tool, self.site, self.tool.store.Results.open(self.answers),
                            **options)
         self.servers.append(server)
         return server
@@ -353,7 +353,7 @@ class InThisProcess(unittest.TestCase):
         with theirs:
             theirs.sendall(request)
             theirs.shutdown(socket.SHUT_WR)
-            server.server.handle(self.tool.Connection(ours, (peer, 40000), False))
+            server.server.handle(self.tool.serving.Connection(ours, (peer, 40000), False))
             head, body = read_response(theirs)
         return status_of(head), body
 

@@ -62,9 +62,10 @@ def copy_tool(tool):
     here = os.path.dirname(tool)
     beside = here if os.path.basename(here) == "tools" else os.path.join(
         here, os.pardir, "share", "bubblesort")
-    shutil.copytree(os.path.join(os.path.dirname(TOOL), "bubblesort_lab"),
-                    os.path.join(beside, "bubblesort_lab"),
-                    ignore=shutil.ignore_patterns("__pycache__"))
+    for package in ("bubblesort_class", "bubblesort_lab"):
+        shutil.copytree(os.path.join(os.path.dirname(TOOL), package),
+                        os.path.join(beside, package),
+                        ignore=shutil.ignore_patterns("__pycache__"))
     return tool
 
 
@@ -118,8 +119,10 @@ def run_tool(*args, tool=None, **options):
 
 
 def load_tool():
-    """The tool as a module of this process, a fresh one each time, so that a test may
-    change what it holds."""
+    """The tool as a module of this process, a fresh one each time, its package's modules
+    too, so that a test may change what they hold."""
+    for name in [name for name in sys.modules if name.split(".")[0] == "bubblesort_class"]:
+        del sys.modules[name]
     loader = importlib.machinery.SourceFileLoader("bubblesort_class", TOOL)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
     loader.exec_module(module)
@@ -130,9 +133,9 @@ class InProcess:
     """The tool's server run in a thread of this process, on the loopback address."""
 
     def __init__(self, tool, site, results=None, server_class=None, **options):
-        self.listener = tool.listening_socket("127.0.0.1", 0)
+        self.listener = tool.serving.listening_socket("127.0.0.1", 0)
         self.port = self.listener.getsockname()[1]
-        self.server = (server_class or tool.ClassServer)([(self.listener, False)], site,
+        self.server = (server_class or tool.serving.ClassServer)([(self.listener, False)], site,
                                                          results, **options)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()

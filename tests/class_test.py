@@ -214,7 +214,7 @@ class Addresses(unittest.TestCase):
                           "addresses", out)
 
     def test_the_machine_addresses_are_the_kernels(self):
-        listed = {address for _, address in load_tool().interface_addresses()}
+        listed = {address for _, address in load_tool().addresses.interface_addresses()}
         self.assertLessEqual(kernel_local_addresses(), listed)
 
     def test_addresses_printed_for_each_binding(self):
@@ -228,7 +228,7 @@ class Addresses(unittest.TestCase):
                  ("0.0.0.0", interfaces[:1], []),
                  ("0.0.0.0", [interfaces[0], interfaces[3]], []),
                  ("192.168.1.20", [], [("192.168.1.20", None)]))
-        room_addresses = load_tool().room_addresses
+        room_addresses = load_tool().addresses.room_addresses
         for bound, listed, expected in cases:
             with self.subTest(bound=bound, listed=listed):
                 self.assertEqual(room_addresses(bound, listed), expected)
@@ -383,7 +383,7 @@ class BadClients(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def serve(self, results=False, **options):
-        gathered = (self.tool.Results.open(os.path.join(self.root, "answers.csv"))
+        gathered = (self.tool.store.Results.open(os.path.join(self.root, "answers.csv"))
                     if results else None)
         server = InProcess(self.tool, self.site, gathered, **options)
         self.servers.append(server)
@@ -405,13 +405,13 @@ class BadClients(unittest.TestCase):
 
     def test_a_deadline_for_the_headers_in_all(self):
         # Each byte comes well within the deadline: only a deadline for all of them ends it.
-        self.tool.HEAD_DEADLINE = 0.5
+        self.tool.serving.HEAD_DEADLINE = 0.5
         server = self.serve()
         status, sent = self.trickle(server.port, b"GET / HTTP/1.0\r\nX-Slow: ")
         self.assertEqual(status, 408, f"no answer after {sent} bytes")
 
     def test_a_deadline_for_the_body_in_all(self):
-        self.tool.BODY_DEADLINE = 0.5
+        self.tool.serving.BODY_DEADLINE = 0.5
         server = self.serve(results=True)
         status, sent = self.trickle(server.port, b"POST /results HTTP/1.0\r\n"
                                     b"Content-Type: application/json\r\n"
@@ -422,23 +422,23 @@ class BadClients(unittest.TestCase):
 
     def test_half_sent_requests_make_room_for_an_ordinary_one(self):
         # No deadline ends a slow one here: only the bound does.
-        self.tool.HEAD_DEADLINE = 10 ** 6
+        self.tool.serving.HEAD_DEADLINE = 10 ** 6
         events = []
-        evict = self.tool.Connection.evict
+        evict = self.tool.serving.Connection.evict
 
         def logged_evict(connection):
             events.append(("evicted", connection.peer[1]))
             evict(connection)
 
-        class Logged(self.tool.ClassServer):
+        class Logged(self.tool.serving.ClassServer):
             def send_file(self, sock, *args):
                 events.append(("answered", sock.getpeername()[1]))
                 super().send_file(sock, *args)
 
-        self.tool.Connection.evict = logged_evict
+        self.tool.serving.Connection.evict = logged_evict
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
-        most = self.tool.MOST_CONNECTIONS
+        most = self.tool.serving.MOST_CONNECTIONS
         server = self.serve(server_class=Logged)
         slow = []
         try:
@@ -513,7 +513,7 @@ class Limits(unittest.TestCase):
             server.kill()
         tool = load_tool()
         self.assertGreaterEqual(int(soft.group(1)),
-                                2 * tool.MOST_CONNECTIONS + tool.SPARE_FILES)
+                                2 * tool.serving.MOST_CONNECTIONS + tool.serving.SPARE_FILES)
 
     def test_the_listen_queue_holds_a_room(self):
         # Thirty students, four connections each, arriving at once.
@@ -552,10 +552,10 @@ class Limits(unittest.TestCase):
         for interfaces in ([], [("lo", "127.0.0.1", True)],
                            [("lo", "127.0.0.1", True), ("eth0", "192.168.1.20", False)]):
             with self.subTest(interfaces=interfaces):
-                tool.machine_interfaces = lambda listed=interfaces: listed
+                tool.addresses.machine_interfaces = lambda listed=interfaces: listed
                 out = io.StringIO()
                 with contextlib.redirect_stdout(out):
-                    tool.announce(self.site, "0.0.0.0", 8123)
+                    tool.addresses.announce(self.site, "0.0.0.0", 8123)
                 self.assertNotIn("0.0.0.0", out.getvalue())
                 self.assertIn("The page is at:\n  http://127.0.0.1:8123/\n", out.getvalue())
                 self.assertIn("this machine is connected to no network", out.getvalue())

@@ -50,6 +50,76 @@ class PlacesBetweenChanges(unittest.TestCase):
                     self.assertEqual(bound, 0)
 
 
+class HalfThePlacesChanged(unittest.TestCase):
+    """A pass that changed d places of its list made at least ceil(d/2) exchanges, as an
+    exchange changes two: an odd d needs the half rounded up. Both at a size whose passes
+    the lab follows and at one whose lists it only tells apart as text."""
+
+    @staticmethod
+    def last_best_pass(text, values, swaps):
+        """The run with the best report's last pass listing `values` first and counting
+        `swaps`, and its summary's swaps those of that pass; and that pass's line number."""
+        lines = text.split(b"\n")
+        best = lines.index(b"Best Case:")
+        last = max(k for k in range(best, len(lines)) if lines[k].startswith(b"End of Pass #"))
+        listed = lambda numbers: b"".join(b"%d, " % v for v in numbers)  # noqa: E731
+        start = b": " + listed(range(1, len(values) + 1))
+        changed = lines[last].replace(start, b": " + listed(values), 1)
+        lines[last] = changed[:changed.rindex(b"swaps = ")] + b"swaps = %d" % swaps
+        summary = lines.index(b"Number of swaps = 0", last)
+        lines[summary] = b"Number of swaps = %d" % swaps
+        return b"\n".join(lines), last + 1
+
+    def test_three_places_need_two_exchanges_and_two_places_one(self):
+        tool = load_tool_module()
+        reading = importlib.import_module("bubblesort_lab.reading")
+        for n in (8, reading.FOLLOW_MAX + 2):
+            text = subprocess.run([support.PROGRAM], input=b"%d\n" % n, capture_output=True,
+                                  check=True).stdout
+            for values, swaps, refused in (((2, 3, 1), 1, True), ((2, 3, 1), 2, False),
+                                           ((2, 1, 3), 1, False)):
+                with self.subTest(n=n, values=values, swaps=swaps):
+                    run, line = self.last_best_pass(text, values, swaps)
+                    self.assertNotEqual(run, text)
+                    reports = tool.Reports(n)
+                    if not refused:
+                        reports.feed(run)
+                        reports.end()
+                        self.assertEqual(reports.row()["best_swaps"], swaps)
+                        continue
+                    with self.assertRaises(tool.RunFailed) as caught:
+                        reports.feed(run)
+                        reports.end()
+                    self.assertEqual(caught.exception.refusal, "swaps-uncounted")
+                    self.assertIn(f"the \"Best Case:\" report's pass #{n - 2} (line {line}) "
+                                  "changed 3 places of pass #%d's list, but its swaps rose by 1"
+                                  % (n - 3), caught.exception.reason)
+
+    def test_a_report_whose_lists_differ_in_an_odd_number_of_places(self):
+        # The page's run of N = 16: its random report's sorted list differs from its
+        # incoming list in 13 places, and its trace ends at 47 swaps.
+        tool = load_tool_module()
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "viewer", "test",
+                            "data", "run-16.txt")
+        with open(path, "rb") as file:
+            text = file.read()
+        random = text.index(b"Random Case:")
+        swaps = text.index(b"Number of swaps = 47\n", random)
+        for said, refusal, reason in (
+                (6, "swaps-uncounted", "the \"Random Case:\" report has \"Number of swaps = 6\", "
+                 "but its sorted list differs from its incoming list in 13 places"),
+                (7, "pass-unprinted", "the \"Random Case:\" report has \"Number of compares = "
+                 "225\" and \"Number of swaps = 7\"")):
+            with self.subTest(swaps=said):
+                run = text[:swaps] + b"Number of swaps = %d\n" % said + text[swaps + 21:]
+                reports = tool.Reports(16)
+                with self.assertRaises(tool.RunFailed) as caught:
+                    reports.feed(run)
+                    reports.end()
+                self.assertEqual(caught.exception.refusal, refusal, caught.exception.reason)
+                self.assertTrue(caught.exception.reason.startswith(reason), caught.exception.reason)
+
+
 class Streaming(unittest.TestCase):
     def test_lists_summary_lines_and_trace_counts_are_found_wherever_the_chunks_end(self):
         tool = load_tool_module()

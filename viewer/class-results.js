@@ -132,8 +132,9 @@
         return new TextEncoder().encode(JSON.stringify(body)).length;
     }
 
+    // A number said is a count typed, never below 0 (Questions.parseCount).
     function listable(mistake) {
-        return typeof mistake.answer === 'string' || Math.abs(mistake.answer) <= LARGEST_ANSWER;
+        return typeof mistake.answer === 'string' || mistake.answer <= LARGEST_ANSWER;
     }
 
     // The mistakes listed: the first 100, fewer when the body would pass
@@ -167,7 +168,8 @@
         }
         const body = { type: 'report', id: student.id, name: student.name, n: summary.n, clock: summary.clock,
             sort: SORTS.includes(summary.sort) ? summary.sort : 'unknown', report: summary.report, steps: summary.steps, scores };
-        return fitMistakes(body, summary.mistakes.filter((m) => kinds.includes(m.kind)));
+        // Each mistake is an answer to a question asked, so of a kind in `kinds`.
+        return fitMistakes(body, summary.mistakes);
     }
 
     // `series`, as the growth view hands it once its six questions are

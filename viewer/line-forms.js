@@ -1,7 +1,8 @@
-// The lines a bubblesort run is made of, as the program words them, and how
-// a line of text is matched against one: run-states.js names the line each
-// state wants, line-reader.js reads the list lines among them from the
-// bytes.
+// The lines a bubblesort run is made of, as the program words them, and the
+// one reader of a line against one, for text and bytes alike (readLine):
+// run-states.js names the line each state wants, run-parser.js reads lines
+// of text with match(), line-reader.js the list lines among them straight
+// from the bytes with readLine.
 // A classic script (shared.js says why): the page gets the global LineForms,
 // node gets module.exports.
 (function () {
@@ -58,22 +59,53 @@
     const INT32_MIN = -2147483648;
     const INT32_MAX = 2147483647;
 
+    const NEWLINE = 10;
+    const SPACE = 32;
+    const COMMA = 44;
+    const MINUS = 45;
+    const ZERO = 48;
+    const NINE = 57;
+    const COMMA_SPACE = COMMA | (SPACE << 8); // the two bytes as a little-endian word
+
     function isDigit(c) {
-        return c >= 48 && c <= 57;
+        return c >= ZERO && c <= NINE;
     }
 
-    // Reads an integer as the program writes it: an optional minus sign, then
-    // digits without leading zeros. Returns the end position, or -1.
-    function scanInt(text, pos) {
-        let i = pos;
-        if (text.charCodeAt(i) === 45) {
-            i++;
+    // What readLine() returns for a line that is not of the template's form,
+    // and for one that ends early but fits so far (only when `partial`).
+    const NO = -1;
+    const PREFIX = -2;
+
+    // Every line, as text or as bytes, is read here, from its bytes: the
+    // text's are its UTF-8 encoding (match() below), the bytes' those of the
+    // run (line-reader.js). So a run read either way is judged alike, down to
+    // every value and message.
+    //
+    // A line is bytes[from …] up to `end` or to a line end (byte 10) before
+    // it; text has none, and line-reader.js finds the line end there.
+
+    // Whether the line ends at `at`.
+    function atEnd(bytes, at, end) {
+        return at >= end || bytes[at] === NEWLINE;
+    }
+
+    function asciiText(bytes, from, to) {
+        let text = '';
+        for (let k = from; k < to; k++) {
+            text += String.fromCharCode(bytes[k]);
         }
+        return text;
+    }
+
+    // Reads an integer as the program writes it: an optional minus sign,
+    // then digits without leading zeros. Returns the end position, or -1.
+    function scanInt(bytes, at, end) {
+        let i = at < end && bytes[at] === MINUS ? at + 1 : at;
         const first = i;
-        while (i < text.length && isDigit(text.charCodeAt(i))) {
+        while (i < end && isDigit(bytes[i])) {
             i++;
         }
-        if (i === first || (text.charCodeAt(first) === 48 && i - first > 1)) {
+        if (i === first || (bytes[first] === ZERO && i - first > 1)) {
             return -1;
         }
         return i;
@@ -82,101 +114,196 @@
     const REAL_PATTERN = /^-?(?:inf|nan|\d+(?:\.\d+)?(?:e[+-]\d+)?)$/;
     const REAL_PREFIX = /^-?(?:i(?:n(?:f)?)?|n(?:a(?:n)?)?|\d+(?:\.\d*)?(?:e[+-]?\d*)?)?$/;
 
-    // Matches `line` against a template. Fields go into `fields` (strings for
-    // numbers; a list gives its value count and writes the values into
-    // `out` from `outAt` on, at most `room` of them).
-    // Returns 'full', 'prefix' (the line ends early but fits so far, which only
-    // `partial` allows) or 'no'.
-    function match(line, template, fields, out, outAt, room, partial, widen) {
-        let pos = 0;
-        const end = line.length;
+    // Reads the line at bytes[from …] against `template`. Fields go into
+    // `fields` (strings for numbers; a list gives its value count and writes
+    // its values into target.values from target.at on, at most target.room
+    // of them, `widen()` giving the values again as an Int32Array for a value
+    // that does not fit the array).
+    // Returns where the line ends (`end`, or its line end), NO, or PREFIX
+    // (the line ends early but fits so far, which only `partial` allows).
+    function readLine(bytes, from, end, template, fields, target, widen, partial) {
+        let pos = from;
         for (let t = 0; t < template.length; t++) {
             const part = template[t];
             if (typeof part === 'string') {
-                if (line.startsWith(part, pos)) {
-                    pos += part.length;
+                let k = 0;
+                while (k < part.length && pos + k < end && bytes[pos + k] === part.charCodeAt(k)) {
+                    k++;
+                }
+                if (k === part.length) {
+                    pos += k;
                     continue;
                 }
-                if (partial && end - pos < part.length && part.startsWith(line.slice(pos))) {
-                    return 'prefix';
-                }
-                return 'no';
+                return partial && atEnd(bytes, pos + k, end) ? PREFIX : NO;
             }
             if (part.kind === 'int') {
-                const stop = scanInt(line, pos);
+                const stop = scanInt(bytes, pos, end);
                 if (stop < 0) {
-                    return partial && (pos === end || line.slice(pos) === '-') ? 'prefix' : 'no';
+                    return partial && (atEnd(bytes, pos, end) || (bytes[pos] === MINUS && atEnd(bytes, pos + 1, end))) ? PREFIX : NO;
                 }
-                fields.push(line.slice(pos, stop));
+                fields.push(asciiText(bytes, pos, stop));
                 pos = stop;
-                if (pos === end && t < template.length - 1) {
-                    return partial ? 'prefix' : 'no';
+                if (atEnd(bytes, pos, end) && t < template.length - 1) {
+                    return partial ? PREFIX : NO;
                 }
                 continue;
             }
             if (part.kind === 'real') {
-                const rest = line.slice(pos);
+                let stop = pos;
+                while (!atEnd(bytes, stop, end)) {
+                    stop++;
+                }
+                // Any byte past ASCII fails both patterns, as its character would.
+                const rest = asciiText(bytes, pos, stop);
                 if (REAL_PATTERN.test(rest)) {
                     fields.push(rest);
-                    pos = end;
+                    pos = stop;
                     continue;
                 }
-                return partial && REAL_PREFIX.test(rest) ? 'prefix' : 'no';
+                return partial && REAL_PREFIX.test(rest) ? PREFIX : NO;
             }
-            // A list: every value followed by ", ", the last one included
-            // (or by "," at the end of the line).
-            // Digits are read by hand: a run of N = 3000 has 27 million values.
-            let count = 0;
-            while (pos < end) {
-                let c = line.charCodeAt(pos);
-                const negative = c === 45;
-                let i = negative ? pos + 1 : pos;
-                const first = i;
-                let value = 0;
-                while (i < end && (c = line.charCodeAt(i)) >= 48 && c <= 57) {
-                    value = value * 10 + (c - 48);
-                    i++;
-                }
-                if (i === first) {
-                    if (negative && i === end && partial) {
-                        return 'prefix';
+            pos = readList(bytes, pos, end, fields, target, widen, partial);
+            if (pos < 0) {
+                return pos;
+            }
+        }
+        return atEnd(bytes, pos, end) ? pos : NO;
+    }
+
+    // A list: every value followed by ", ", the last one included (or by ","
+    // at the end of the line, its blank lost as copying from a terminal
+    // does), up to the first byte that begins no value. Pushes the value
+    // count to `fields` and returns where the list ends, NO or PREFIX.
+    //
+    // A run of N = 3000 has 27 million values, all of one to four digits: such
+    // a value and the ", " after it are read from a word of four bytes and
+    // the two bytes after it; any other form, and the end of the list, a byte
+    // at a time, by scanInt as every other number.
+    function readList(bytes, at, end, fields, target, widen, partial) {
+        let values = target.values;
+        const out = target.at;
+        const room = target.room;
+        let wide = values instanceof Int32Array;
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        // The last place a word and the two bytes after it fit.
+        const lastWord = end - 6;
+        let count = 0;
+        let pos = at;
+        for (;;) {
+            while (pos <= lastWord) {
+                const word = view.getUint32(pos, true);
+                const digits = word ^ 0x30303030; // each digit byte now its value
+                // The high bit of each byte that is no digit; ASCII bytes
+                // carry nothing across, and any other byte ends the digits
+                // there.
+                const others = ((digits + 0x76767676) | digits) & 0x80808080;
+                // Each length of value its own way, with its own shifts: read
+                // with one, by the length, it took a third longer. A value
+                // with a leading zero, and one not followed by ", ", leaves
+                // for the byte at a time.
+                let value;
+                if (others === 0) {
+                    // Four digits, their ", " in the next two bytes.
+                    if ((digits & 0xff) === 0 || view.getUint16(pos + 4, true) !== COMMA_SPACE) {
+                        break;
                     }
-                    if (negative) {
-                        return 'no';
+                    // Bytes 0 and 2 the values of the first two digits and
+                    // of the last two.
+                    const pairs = Math.imul(digits, 10) + (digits >>> 8);
+                    value = (pairs & 0xff) * 100 + ((pairs >>> 16) & 0xff);
+                    pos += 6;
+                } else {
+                    // The first byte k that is no digit, as 1 << (8k + 7).
+                    const first = others & -others;
+                    if (first === -0x80000000) {
+                        if ((digits & 0xff) === 0 || word >>> 24 !== COMMA || bytes[pos + 4] !== SPACE) {
+                            break;
+                        }
+                        value = (digits & 0xff) * 100 + ((digits >>> 8) & 0xff) * 10 + ((digits >>> 16) & 0xff);
+                        pos += 5;
+                    } else if (first === 0x800000) {
+                        if ((digits & 0xff) === 0 || word >>> 16 !== COMMA_SPACE) {
+                            break;
+                        }
+                        value = (digits & 0xff) * 10 + ((digits >>> 8) & 0xff);
+                        pos += 4;
+                    } else if (first === 0x8000 && ((word >>> 8) & 0xffff) === COMMA_SPACE) {
+                        value = digits & 0xff;
+                        pos += 3;
+                    } else {
+                        break;
                     }
-                    break; // not a value: the list is over
-                }
-                if ((line.charCodeAt(first) === 48 && i - first > 1) || i - first > 10) {
-                    return 'no';
-                }
-                if (negative) {
-                    value = -value;
-                }
-                if (value < INT32_MIN || value > INT32_MAX) {
-                    return 'no';
                 }
                 if (count < room) {
-                    out[outAt + count] = value;
-                    if (out[outAt + count] !== value) {
-                        out = widen();
-                        out[outAt + count] = value;
-                    }
+                    values[out + count] = value;
                 }
                 count++;
-                pos = i;
-                if (line.charCodeAt(pos) === 44 && line.charCodeAt(pos + 1) === 32) {
-                    pos += 2;
-                } else if (partial && (pos === end || (pos === end - 1 && line.charCodeAt(pos) === 44))) {
-                    return 'prefix';
-                } else if (pos === end - 1 && line.charCodeAt(pos) === 44) {
-                    pos = end; // a list line whose trailing blank was lost, as copying from a terminal does
-                } else {
-                    return 'no';
-                }
             }
-            fields.push(count);
+            if (atEnd(bytes, pos, end)) {
+                break;
+            }
+            // One value of any other form, or a byte that begins none.
+            const negative = bytes[pos] === MINUS;
+            const first = negative ? pos + 1 : pos;
+            const stop = scanInt(bytes, pos, end);
+            if (stop < 0) {
+                if (!negative) {
+                    // Not a value: the list is over. (After a leading zero
+                    // the line does not end, nor go on as a trace line.)
+                    break;
+                }
+                return partial && atEnd(bytes, first, end) ? PREFIX : NO;
+            }
+            let value = 0;
+            for (let i = first; i < stop; i++) {
+                value = value * 10 + (bytes[i] - ZERO);
+            }
+            if (negative) {
+                value = -value;
+            }
+            if (value < INT32_MIN || value > INT32_MAX) {
+                return NO;
+            }
+            if (count < room) {
+                if (!wide && (value < 0 || value > 0xffff)) {
+                    values = widen();
+                    wide = true;
+                }
+                values[out + count] = value;
+            }
+            count++;
+            pos = stop;
+            const comma = pos < end && bytes[pos] === COMMA;
+            if (comma && pos + 1 < end && bytes[pos + 1] === SPACE) {
+                pos += 2;
+            } else if (partial && (atEnd(bytes, pos, end) || (comma && atEnd(bytes, pos + 1, end)))) {
+                return PREFIX;
+            } else if (comma && atEnd(bytes, pos + 1, end)) {
+                pos++; // the blank lost
+                break;
+            } else {
+                return NO;
+            }
         }
-        return pos === end ? 'full' : 'no';
+        fields.push(count);
+        return pos;
+    }
+
+    // Text to read is encoded into this, grown as needed.
+    const encoder = new TextEncoder();
+    let scratch = new Uint8Array(1 << 16);
+
+    // Matches the text `line`, without its line end, against a template, as
+    // readLine() does (`target` as there, null where the template has no
+    // list). Returns 'full', 'prefix' or 'no'.
+    function match(line, template, fields, target, widen, partial) {
+        // Three bytes at most for each UTF-16 unit.
+        if (scratch.length < line.length * 3) {
+            scratch = new Uint8Array(Math.max(line.length * 3, scratch.length * 2));
+        }
+        const end = encoder.encodeInto(line, scratch).written;
+        const stop = readLine(scratch, 0, end, template, fields, target, widen, partial);
+        return stop === end ? 'full' : stop === PREFIX ? 'prefix' : 'no';
     }
 
     // Whether `template` ends in fixed text. A last line without a line end
@@ -207,7 +334,11 @@
         INT32_MAX,
         LINES,
         SNIPPET_LENGTH,
+        NO,
+        PREFIX,
+        asciiText,
         isProgramLine,
+        readLine,
         match,
         endsInText,
         snippet,

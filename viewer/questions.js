@@ -35,6 +35,9 @@
             const kept = [];
             let low = Math.min(from, to);
             let high = Math.max(from, to);
+            // Ranges that touch merge as well as ranges that overlap: has()
+            // would be as right without, but stages stepped through one by
+            // one then stay one range instead of one each.
             for (const [a, b] of this.list) {
                 if (b < low - 1 || a > high + 1) {
                     kept.push([a, b]);
@@ -165,7 +168,8 @@
             return found;
         }
 
-        // The pass stage whose end is compare stage k, or -1.
+        // The pass stage whose end is compare stage k, or -1. The pass
+        // stages are 1 to lastPass; stage 0 is the incoming list.
         function passEndingAt(at, k) {
             let low = 1;
             let high = at.lastPass;

@@ -36,6 +36,7 @@
             this.notes = []; // what a run of no sort the page knows is told
             this.wide = false; // the values in Int32Arrays: one of the run does not fit a Uint16Array
             this.reportsRead = []; // reports read whole and not yet told
+            this.widenValues = () => this.widen();
         }
 
         // True once more text cannot change the outcome: a line did not fit.
@@ -233,17 +234,8 @@
             const entry = PHASES[phase];
             const template = typeof entry.template === 'function' ? entry.template(this) : entry.template;
             const fields = [];
-            const report = this.report;
-            let out = null;
-            let outAt = 0;
-            let room = 0;
-            if (template === LINES.list || template === LINES.trace) {
-                Stages.makeRoom(report);
-                out = report.values;
-                outAt = report.stageCount * this.count;
-                room = this.count;
-            }
-            const fit = LineForms.match(text, template, fields, out, outAt, room, last, () => this.widen());
+            const target = template === LINES.list || template === LINES.trace ? this.listTarget() : null;
+            const fit = LineForms.match(text, template, fields, target, this.widenValues, last);
             if (fit === 'no') {
                 this.failLine(text);
                 return;
@@ -289,7 +281,7 @@
                 return null;
             }
             Stages.makeRoom(this.report);
-            return { trace: this.phase === 'trace', values: this.report.values, at: this.report.stageCount * this.count, room: this.count };
+            return { template: PHASES[this.phase].template, values: this.report.values, at: this.report.stageCount * this.count, room: this.count };
         }
 
         // Every report's values in Int32Arrays from now on.
@@ -312,8 +304,7 @@
                 this.fail(this.lineNumber, this.describe(), line.head, this.tooLong());
                 return;
             }
-            const fields = line.trace ? [line.pass, line.count, line.compares, line.swaps] : [line.count];
-            PHASES[this.phase].take(this, line.head, fields);
+            PHASES[this.phase].take(this, line.head, line.fields);
         }
 
         text(chunk) {

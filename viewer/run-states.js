@@ -18,8 +18,10 @@
     const { LINES, BANNER, COMPARES_QUESTION, SWAPS_QUESTION, INT32_MIN, INT32_MAX } = LineForms;
     const stageValues = Stages.stageValues;
 
-    // The largest N this viewer shows: its stages take (N+1)·N values for each
-    // report, 36 MB apiece at N = 3000, and the file is already 152 MB.
+    // The largest N this viewer shows: its stages take room for (N+2)·N values
+    // in each report, 16-bit values in a Uint16Array (stages.js), 18 MB apiece
+    // at N = 3000 (36 MB once a value of the run needs 32 bits), and the file
+    // is already 152 MB.
     const MAX_N = 3000;
     // The largest N the program sorts; above it the run ends after the
     // reference block.
@@ -357,9 +359,8 @@
             parser.wrong(swaps === null ? text : comparesText, 'expected counts below 2^53', swaps === null ? parser.lineNumber : line);
             return;
         }
-        const changed = report.hasSorted
-            ? Stages.changes(stageValues(report, 0), stageValues(report, report.stageCount - 1)).changed
-            : 0;
+        // The summary comes after the sorted list, the last stage.
+        const changed = Stages.changes(stageValues(report, 0), stageValues(report, report.stageCount - 1)).changed;
         if (swaps < Math.ceil(changed / 2)) {
             refuse(parser, 'swaps-uncounted', text, uncounted(Math.ceil(changed / 2), 'the sorted list differs from the incoming ' +
                 'list in ' + plural(changed, 'place'), swaps));
@@ -378,7 +379,7 @@
                 'list of N values is sorted without comparing each neighbouring pair once');
             return;
         }
-        const last = report.hasSorted ? report.stageCount - 2 : report.stageCount - 1;
+        const last = report.stageCount - 2; // the last pass's stage, before the sorted list
         if (report.passesDone > 0) {
             const unprinted = (what, count, lineText, lineNumber) => refuse(parser, 'pass-unprinted', lineText, 'expected "Number of ' +
                 what + ' = ' + count + '", the ' + what + ' of the last trace line, "End of Pass #' + (report.passesDone - 1) +

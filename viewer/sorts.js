@@ -114,6 +114,39 @@
         return exchanges;
     }
 
+    // Compares 0 to `end` - 1 of a pass that exchanges only neighbours out
+    // of order, forward (j from 0 on) or `backward` (from the back),
+    // replayed on `list` in place. `seen` learns the exchanges, the compares
+    // that met two equal values (`equalMet`), the last compare that
+    // exchanged (`lastMove`, -1 for none) and the compares after it that met
+    // two equal values (`equalAfterMove`).
+    function replayMoves(list, backward, end, seen) {
+        const last = list.length - 2;
+        let exchanges = 0;
+        let equalMet = 0;
+        let lastMove = -1;
+        let equalAfterMove = 0;
+        for (let t = 0; t < end; t++) {
+            const j = backward ? last - t : t;
+            const left = list[j];
+            const right = list[j + 1];
+            if (left > right) {
+                list[j] = right;
+                list[j + 1] = left;
+                exchanges++;
+                lastMove = t;
+                equalAfterMove = 0;
+            } else if (left === right) {
+                equalMet++;
+                equalAfterMove++;
+            }
+        }
+        seen.exchanges = exchanges;
+        seen.equalMet = equalMet;
+        seen.lastMove = lastMove;
+        seen.equalAfterMove = equalAfterMove;
+    }
+
     // The left place of the pair compare t (from 0) of a pass compares.
     function pairAt(sort, count, t) {
         return about(sort).pass === 'from-back' ? count - 2 - t : t;
@@ -156,8 +189,15 @@
             this.reportIndex = -1;
             this.left = new Map(); // sort: where it stopped fitting
             this.departure = null; // where the run departs from the last sort it fitted
-            this.lists = { plain: new Int32Array(count), equal: new Int32Array(count), 'from-back': new Int32Array(count) };
-            this.seen = { equalMet: false, putRight: 0 };
+            // The list the last pass of each kind made. By kind, where the
+            // list a pass made was the one printed, where it last exchanged
+            // (`settled` for the pass being read, `settledBefore` for the
+            // pass before it), which lets the next pass be replayed in part
+            // (see replay).
+            this.lists = { plain: new Int32Array(count), 'from-back': new Int32Array(count) };
+            this.settledBefore = {};
+            this.settled = {};
+            this.seen = { exchanges: 0, equalMet: 0, lastMove: -1, equalAfterMove: 0 };
         }
 
         startReport(title) {
@@ -165,14 +205,18 @@
             this.reportIndex++;
             this.fits = this.candidates.slice();
             this.lastQuiet = false;
+            this.settled = {}; // pass #0 starts from the incoming list
         }
 
-        // Pass `pass` of the report: `before` the list before it, `list` the
-        // printed one, `made` and `exchanges` the compares and swaps its line
-        // adds, `line` its line number. Returns the pairs in the wrong order
-        // it put right where a sort's replay tells, else null.
+        // Pass `pass` of the report: `before` the list before it (the list
+        // the pass before printed, or the incoming list for pass #0), `list`
+        // the printed one, `made` and `exchanges` the compares and swaps its
+        // line adds, `line` its line number. Returns the pairs in the wrong
+        // order it put right where a sort's replay tells, else null.
         pass(pass, before, list, made, exchanges, line) {
             const count = this.count;
+            this.settledBefore = this.settled;
+            this.settled = {};
             // A pass of each kind on the list before, made once and only
             // where needed, and the first place where the printed list
             // differs from what it makes. A pass that leaves out a settled
@@ -180,13 +224,7 @@
             const replays = {};
             const replayed = (kind) => {
                 if (!replays[kind]) {
-                    if (kind === 'equal' && replays.plain && !replays.plain.equalMet) {
-                        replays.equal = replays.plain; // no compare met two equal values
-                    } else {
-                        replays[kind] = this.replay(kind, before);
-                        replays[kind].differsAt = firstDifference(list, this.lists[kind]);
-                        replays[kind].made = this.lists[kind];
-                    }
+                    replays[kind] = this.replay(kind, before, list, replayed);
                 }
                 return replays[kind];
             };
@@ -290,12 +328,57 @@
             this.fits = kept;
         }
 
-        // One whole pass of `kind` on `before`.
-        replay(kind, before) {
-            const list = this.lists[kind];
-            list.set(before);
-            const exchanges = replayPass(list, kind, this.passes, 0, this.seen);
-            return { exchanges, equalMet: this.seen.equalMet, putRight: this.seen.putRight };
+        // A pass of `kind` replayed on `before`: its exchanges, those of
+        // two values out of order (`putRight`, each of which puts one pair in
+        // the wrong order right), the list it makes (`made`) and the first
+        // place where the printed list differs from it (`differsAt`, -1 for
+        // none), and for the plain pass the compares that met two equal
+        // values (`equalMet`). `replayed(kind)` gives this pass of another
+        // kind.
+        replay(kind, before, printed, replayed) {
+            if (kind === 'equal') {
+                // Exchanging two equal values leaves the list as it was: this
+                // pass makes the plain pass's lists, with one exchange more
+                // for each compare that meets two equal values.
+                const plain = replayed('plain');
+                return { exchanges: plain.exchanges + plain.equalMet, putRight: plain.exchanges, made: plain.made, differsAt: plain.differsAt };
+            }
+            const made = this.lists[kind];
+            const backward = kind === 'from-back';
+            const seen = this.seen;
+            const known = this.settledBefore[kind];
+            // When the pass before of this report was replayed as this kind
+            // and made the printed list, the list before is the one it made,
+            // which `made` still holds. That pass left every place
+            // past its last exchange in its final order, each value there at
+            // least as large as any before it (from the back: at most as
+            // small as any after it), so this pass exchanges nothing from
+            // that compare on, and only the compares before it are replayed.
+            const partial = known !== undefined;
+            const end = partial ? Math.max(known.lastMove, 0) : this.passes;
+            if (!partial) {
+                made.set(before);
+            }
+            replayMoves(made, backward, end, seen);
+            // The plain pass's compares of two equal values are the equal
+            // pass's exchanges more; those of the pass from the back are
+            // never read. The compares from the end on meet the neighbours
+            // that the pass before left: those past its last exchange were
+            // counted then, and the one at it is looked at here.
+            let equalMet = null;
+            let equalAfterMove = null;
+            if (!backward) {
+                const atEnd = partial && known.lastMove >= 0 && made[end] === made[end + 1] ? 1 : 0;
+                const counted = partial ? known.equalAfterMove : 0;
+                equalMet = seen.equalMet + atEnd + counted;
+                equalAfterMove = seen.equalAfterMove + atEnd + counted;
+            }
+            const exchanges = seen.exchanges;
+            const differsAt = firstDifference(printed, made);
+            if (differsAt < 0) {
+                this.settled[kind] = { lastMove: seen.lastMove, equalAfterMove };
+            }
+            return { exchanges, putRight: exchanges, equalMet, made, differsAt };
         }
 
         // The run's sort: the first that every report read fits, or 'other'.

@@ -1,5 +1,7 @@
 // The teacher's page (teacher.html): asks bubblesort-class for the room's
-// answers every few seconds and shows TeacherFigures' tables. No logic here.
+// answers every 5 s, shows TeacherFigures' tables of them and a status line,
+// and, when the server cannot be reached, says so and asks again 5 s later.
+// What the tables hold is worked out in teacher-figures.js.
 (function () {
     'use strict';
 

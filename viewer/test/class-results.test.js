@@ -103,7 +103,7 @@ test('the first mistakes, as many as fit in 4096 bytes, are listed and the rest 
 test('mistakes past 4096 bytes: as many of the first as fit, the rest counted', () => {
     // Long answers at large stages and a name of 40 four-byte characters.
     const name = '😀'.repeat(40);
-    const mistakes = Array.from({ length: 120 }, (_, k) => miss(8000000 + k, 'report-swaps', -999999999999 + k));
+    const mistakes = Array.from({ length: 120 }, (_, k) => miss(8000000 + k, 'report-swaps', 999999999999 - k));
     const result = C.reportResult({ id: 'x'.repeat(64), name }, summary({ 'report-swaps': { right: 0, asked: 120 } }, mistakes, { n: 3000 }));
     const listed = result.mistakes.length;
     assert.ok(listed > 0 && listed < 100, 'listed ' + listed);
@@ -116,11 +116,37 @@ test('mistakes past 4096 bytes: as many of the first as fit, the rest counted', 
     assert.match(serverTakes([result])[0][0][11], new RegExp('and ' + (120 - listed) + ' more$'));
 });
 
+// A body of exactly 4096 bytes is sent whole, and one byte more loses its
+// last mistake; the server's own bound is the same.
+test('a body of exactly 4096 bytes keeps every mistake', () => {
+    // At N = 10, 88 mistakes, a name of 39 characters and a first answer of
+    // 3 digits make 4096 bytes; a fourth digit makes 4097.
+    const bodyWith = (firstAnswer) => C.reportResult({ id: 'a1b2c3', name: 'x'.repeat(39) }, summary(
+        { 'pass-swaps': { right: 0, asked: 88 } },
+        Array.from({ length: 88 }, (_, k) => miss(k, 'pass-swaps', k === 0 ? firstAnswer : 1)), { n: 10 }));
+    const exact = bodyWith(100);
+    assert.equal(C.byteLength(exact), C.LARGEST_BODY);
+    assert.deepEqual([exact.mistakes.length, exact.moreMistakes], [88, 0]);
+    const over = bodyWith(1000);
+    assert.deepEqual([over.mistakes.length, over.moreMistakes], [87, 1]);
+    assert.ok(C.byteLength(over) <= C.LARGEST_BODY);
+    assert.deepEqual(serverTakes([exact])[0].map((row) => row.slice(8, 11)), [['pass-swaps', 0, 88]]);
+    const bound = spawnSync('python3', ['-c', [
+        'import importlib.machinery, importlib.util, sys',
+        'loader = importlib.machinery.SourceFileLoader("bubblesort_class", sys.argv[1])',
+        'tool = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))',
+        'loader.exec_module(tool)',
+        'print(tool.LONGEST_RESULT)',
+    ].join('\n'), tool], { encoding: 'utf8' });
+    assert.equal(Number(bound.stdout), C.LARGEST_BODY, bound.stderr);
+});
+
 test('an answer too large for the server to list is counted among the rest', () => {
-    const mistakes = [miss(1, 'pass-swaps', 1e13), miss(2, 'pass-swaps', 3)];
-    const result = C.reportResult(STUDENT, summary({ 'pass-swaps': { right: 0, asked: 2 } }, mistakes));
-    assert.deepEqual([result.mistakes, result.moreMistakes], [[miss(2, 'pass-swaps', 3)], 1]);
-    assert.equal(serverTakes([result])[0][0][11], 'stage 2: 3; and 1 more');
+    // 10^12, the largest the server lists, is listed; one more is counted.
+    const mistakes = [miss(1, 'pass-swaps', 1e12 + 1), miss(2, 'pass-swaps', 3), miss(4, 'pass-swaps', 1e12)];
+    const result = C.reportResult(STUDENT, summary({ 'pass-swaps': { right: 0, asked: 3 } }, mistakes));
+    assert.deepEqual([result.mistakes, result.moreMistakes], [[miss(2, 'pass-swaps', 3), miss(4, 'pass-swaps', 1e12)], 1]);
+    assert.equal(serverTakes([result])[0][0][11], 'stage 2: 3; stage 4: 1000000000000; and 1 more');
 });
 
 test('a growth series: its largest N, its clock value, each question\'s choice and verdict', () => {

@@ -43,13 +43,22 @@ async function seriesEnded(page) {
     return handle.jsonValue();
 }
 
-// Playwright hears of a worker's end a moment after the page ended it.
+// Playwright hears of a worker's end a moment after the page ended it: each
+// worker it still knows is waited for until it closes, and the timeout says
+// which were left running.
 async function workersGone(page) {
-    const until = Date.now() + wait.timeout;
-    while (page.workers().length > 0) {
-        assert.ok(Date.now() < until, 'a worker is left running');
-        await new Promise((resolve) => setTimeout(resolve, 20));
+    const running = page.workers();
+    let timer;
+    const late = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error(running.length + ' worker(s) left running after ' + wait.timeout + ' ms')), wait.timeout);
+    });
+    const closed = Promise.all(running.map((worker) => new Promise((resolve) => worker.once('close', resolve))));
+    try {
+        await Promise.race([closed, late]);
+    } finally {
+        clearTimeout(timer);
     }
+    assert.deepEqual(page.workers(), []);
 }
 
 async function tableRows(page) {

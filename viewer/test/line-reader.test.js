@@ -1,9 +1,11 @@
-// The byte reader (line-reader.js) against the text the parser has always
-// read: the same run given as bytes, in pieces of every size, and as one
-// text must give the same outcome, down to every value, message and refusal.
-// Runs of the program (BUBBLESORT), of the learner's copies
-// (BUBBLESORT_COPIES, BUBBLESORT_FIXED_CLOCK), the recorded runs of
-// test/data, and runs damaged by hand.
+// The byte reader (line-reader.js) against the text: the same run given as
+// bytes, in pieces of every size, and as one text must give the same
+// outcome, down to every value, message and refusal. Runs of the program
+// (BUBBLESORT), of the learner's copies (BUBBLESORT_COPIES,
+// BUBBLESORT_FIXED_CLOCK), the recorded runs of test/data, and runs damaged
+// by hand. Both read every list line with one routine, LineForms.readLine,
+// so a fault of it would read both alike: the table of value forms at the
+// end holds each form to the value it must give, or to its refusal.
 'use strict';
 
 const { test } = require('node:test');
@@ -11,6 +13,7 @@ const assert = require('node:assert/strict');
 
 const RunParser = require('../run-parser.js');
 const Stages = require('../stages.js');
+const LineForms = require('../line-forms.js');
 const { createLineReader } = require('../line-reader.js');
 const support = require('./support.js');
 
@@ -190,7 +193,8 @@ function recordingSink(lines) {
         },
         listTarget() {
             const due = lines[got.length];
-            target = typeof due === 'string' ? null : { trace: due.trace, values: new Int32Array(8), at: 2, room: 4 };
+            target = typeof due === 'string' ? null
+                : { template: due.trace ? LineForms.LINES.trace : LineForms.LINES.list, values: new Int32Array(8), at: 2, room: 4 };
             return target;
         },
         widen() {
@@ -223,8 +227,8 @@ test('the reader: list lines of the program\'s form read from the bytes in piece
     ];
     const input = encode(lines.map((line) => (typeof line === 'string' ? line : line.text) + '\n').join('') + 'Wh');
     const expected = lines.map((line) => (typeof line === 'string' ? { text: line } : {
-        read: { trace: line.trace, count: line.count, pass: line.pass || null, compares: line.compares || null,
-            swaps: line.swaps || null, length: line.text.length, head: line.text },
+        read: { fields: line.trace ? [line.pass, line.count, line.compares, line.swaps] : [line.count], length: line.text.length,
+            head: line.text },
         values: line.values,
     }));
     for (const size of [1, 2, 3, 5, 7, 13, 64, input.length]) {
@@ -282,9 +286,9 @@ test('the reader: values of every length, and forms near the program\'s, read fr
             const reader = createLineReader({
                 done: false,
                 text: (chunk) => got.push(chunk),
-                listTarget: () => (target = { trace: false, values: new Int32Array(8), at: 0, room: 8 }),
+                listTarget: () => (target = { template: LineForms.LINES.list, values: new Int32Array(8), at: 0, room: 8 }),
                 widen: () => target.values,
-                listLine: (read) => got.push({ count: read.count, values: Array.from(target.values.subarray(0, read.count)) }),
+                listLine: (read) => got.push({ count: read.fields[0], values: Array.from(target.values.subarray(0, read.fields[0])) }),
                 longestLine: () => 200,
             });
             for (let at = 0; at < input.length; at += size) {
@@ -293,6 +297,155 @@ test('the reader: values of every length, and forms near the program\'s, read fr
             reader.end();
             const expected = values ? [{ count: values.length, values }] : [line + '\n'];
             assert.deepEqual(values ? got : [got.join('')], expected, line + ', in pieces of ' + size + ' bytes');
+        }
+    }
+});
+
+// One table of value forms, the program's and near ones, read as text
+// (LineForms.match, as the parser reads a line of text) and as bytes (the
+// reader, in pieces of every size): each must give the value it names, or be
+// refused, alike. A value is placed first, among and last of the values of
+// a list line and of a trace line, so that it meets both the reading of
+// four bytes at once and the reading a byte at a time, and the start and
+// the end of the line.
+const VALUE_FORMS = [
+    // The program's, and what else is taken: the value each gives.
+    ['0', 0], ['7', 7], ['10', 10], ['99', 99], ['100', 100], ['999', 999], ['1000', 1000], ['9999', 9999],
+    ['10000', 10000], ['65535', 65535], ['65536', 65536], ['-1', -1], ['-22', -22], ['-333', -333], ['-4444', -4444],
+    ['-0', 0], ['2147483647', 2147483647], ['-2147483648', -2147483648],
+    // Refused: leading zeros of every length, signs, the int32 bounds
+    // passed, blanks, what is no digit.
+    ['00'], ['05'], ['000'], ['012'], ['0000'], ['0123'], ['00000'], ['01234'], ['0000000000'], ['02147483647'],
+    ['-00'], ['-05'], ['-0123'], ['+5'], ['+0'], ['--5'], ['-'], ['5-'], ['2147483648'], ['-2147483649'],
+    ['9999999999'], ['12345678901'], ['99999999999999999999'], [' 5'], ['5 '], [''], ['x'], ['1x'], ['12a4'], ['é'],
+    ['\u0663'], ['1.5'], ['1e3'], ['0x10'], ['5\t'],
+];
+
+// Whole list lines whose blanks and commas are near the program's.
+const LIST_FORMS = [
+    ['1234, 5,', [1234, 5]], ['1234,', [1234]], ['', []], ['7, 1234, -5,', [7, 1234, -5]],
+    ['1234, 5'], ['1234,5, '], ['1234 , 5, '], ['1234,, 5, '], ['1234, , '], ['1234,  5, '], [', '], [','], [' '],
+    ['1234, 5, ,'], ['1234, 5,  '], [' 1234, '], ['1234;, '], ['1234, 5, \u00a0'], ['1234,\u00a0'],
+];
+
+// The list lines of VALUE_FORMS and LIST_FORMS: { list, values }, values
+// null where it is refused.
+function listForms() {
+    const forms = [];
+    for (const [form, value] of VALUE_FORMS) {
+        for (const [before, after] of [[[], [1234, 5]], [[12, 345], [6789, 1]], [[1, 22], []]]) {
+            const list = [...before, form, ...after].map((v) => v + ', ').join('');
+            forms.push({ list, values: value === undefined ? null : [...before, value, ...after] });
+        }
+    }
+    for (const [list, values] of LIST_FORMS) {
+        forms.push({ list, values: values || null });
+    }
+    return forms;
+}
+
+// The values array of a report before any is wide, widened as the parser
+// widens it.
+function listTarget(template) {
+    const target = { template, values: new Uint16Array(16), at: 0, room: 16 };
+    const widen = () => (target.values = Int32Array.from(target.values));
+    return { target, widen };
+}
+
+// What reading `line` as text gives: { fields, values }, or null.
+function readAsText(line, template) {
+    const { target, widen } = listTarget(template);
+    const fields = [];
+    if (LineForms.match(line, template, fields, target, widen, false) !== 'full') {
+        return null;
+    }
+    return { fields, values: Array.from(target.values.subarray(0, fields[template === LineForms.LINES.trace ? 1 : 0])) };
+}
+
+// What the reader gives for `line` in pieces of `size` bytes: { fields,
+// values }, or the line handed over as text.
+function readAsBytes(line, template, size) {
+    const input = encode(line + '\n');
+    const got = [];
+    let reading = null;
+    const reader = createLineReader({
+        done: false,
+        text: (chunk) => got.push(chunk),
+        listTarget: () => (reading = listTarget(template)).target,
+        widen: () => reading.widen(),
+        listLine: (read) => got.push({ fields: read.fields,
+            values: Array.from(reading.target.values.subarray(0, read.fields[template === LineForms.LINES.trace ? 1 : 0])) }),
+        longestLine: () => 200,
+    });
+    for (let at = 0; at < input.length; at += size) {
+        reader.push(input.subarray(at, at + size));
+    }
+    reader.end();
+    return got.every((part) => typeof part === 'string') ? got.join('') : got.length === 1 ? got[0] : got;
+}
+
+test('one table of value forms: each taken with its value, or refused, alike as text and as bytes in pieces of every size', () => {
+    const { LINES } = LineForms;
+    let taken = 0;
+    let refused = 0;
+    for (const { list, values } of listForms()) {
+        const lines = [
+            { line: list, template: LINES.list, fields: values && [values.length] },
+            // A trace line takes no list whose last blank is lost.
+            { line: 'End of Pass #0: ' + list + 'compares =1, swaps = 0', template: LINES.trace,
+                fields: values && (list === '' || list.endsWith(', ')) ? ['0', values.length, '1', '0'] : null },
+        ];
+        for (const { line, template, fields } of lines) {
+            const expected = fields ? { fields, values } : null;
+            assert.deepStrictEqual(readAsText(line, template), expected, JSON.stringify(line) + ' as text');
+            // The empty line, which begins no value, goes as text.
+            const fromBytes = expected && line !== '' ? expected : line + '\n';
+            for (const size of [1, 2, 3, 4, 5, 6, 7, 8, 1 << 16]) {
+                assert.deepStrictEqual(readAsBytes(line, template, size), fromBytes,
+                    JSON.stringify(line) + ' as bytes, in pieces of ' + size);
+            }
+            expected ? taken++ : refused++;
+        }
+    }
+    assert.ok(taken > 50 && refused > 100, taken + ' taken, ' + refused + ' refused');
+});
+
+const listLine = (values) => values.map((v) => v + ', ').join('');
+
+test('the table\'s value forms in a whole run: taken or refused at their line, alike as text and as bytes in pieces of every size', () => {
+    const head = support.runProgram('8').text.split('\n').slice(0, 9);
+    const others = [3, 1, 2, 7001, 5, 61, 8];
+    for (const [form, value] of VALUE_FORMS) {
+        // A refused form where 4444 stands.
+        const incoming = [value === undefined ? 4444 : value, ...others];
+        const model = support.modelSort(incoming, 'plain');
+        for (const where of ['incoming', 'pass']) {
+            // The form where its value stands in that list.
+            const listed = where === 'incoming' ? incoming : model.passes[0].values;
+            const place = listed.indexOf(incoming[0]);
+            const list = listed.map((v, k) => (k === place ? form : v) + ', ').join('');
+            const lines = [...head];
+            for (const title of ['worst Case:', 'Random Case:', 'Best Case:']) {
+                lines.push('', ...support.modelReport(title, 8, incoming, 'plain'));
+            }
+            const at = lines.indexOf(where === 'incoming' ? listLine(incoming) : 'End of Pass #0: ' + listLine(listed) +
+                'compares =' + model.passes[0].compares + ', swaps = ' + model.passes[0].swaps);
+            assert.ok(at > 0);
+            lines[at] = where === 'incoming' ? list : lines[at].replace(listLine(listed), list);
+            const what = JSON.stringify(form) + ' in the ' + (where === 'incoming' ? 'incoming list' : 'list of pass #0');
+            const outcome = assertSameOutcome(encode(lines.join('\n') + '\n'), PIECE_SIZES, what);
+            if (value === undefined) {
+                assert.equal(outcome.ok, false, what);
+                assert.equal(outcome.error.line, at + 1, what);
+                // A line that begins as no line of the program is the learner's.
+                assert.ok(outcome.error.refusal === 'foreign-line' || outcome.error.message.startsWith('Line ' + (at + 1) + ': expected the ' +
+                    (where === 'incoming' ? 'incoming list of 8 values' : 'line "End of Pass #0: " with 8 values')), what + ': ' + outcome.error.message);
+            } else {
+                assert.equal(outcome.ok, true, what + ': ' + JSON.stringify(outcome.error));
+                assert.equal(outcome.run.complete, true, what);
+                const stage = Stages.stageValues(outcome.run.reports[0], where === 'incoming' ? 0 : 1);
+                assert.deepEqual(Array.from(stage), listed, what);
+            }
         }
     }
 });

@@ -29,10 +29,15 @@ function run(n) {
 // every time.
 const run16 = support.dataRun('run-16.txt');
 
-// Lines of N = 16, numbered from 1, as the program lays them out:
-// 1-8 banner and reference block, 9 empty, then 29 lines a report:
-// worst 10-38 (title 11, incoming 14, passes 15-29, sorted 32, compares 35),
-// random 39-67 (title 40, incoming 43, passes 44-58), best 68-96.
+// The number, from 1, of the first line of `text` after line `after` that
+// starts with `start`: the tests name a line by what it holds, so that they
+// hold for another fixture.
+function lineNumberOf(text, start, after = 0) {
+    const at = text.split('\n').findIndex((line, k) => k >= after && line.startsWith(start));
+    assert.ok(at >= 0, 'no line starting "' + start + '" after line ' + after);
+    return at + 1;
+}
+
 function lineStart(text, line) {
     let at = 0;
     for (let k = 1; k < line; k++) {
@@ -143,14 +148,21 @@ test('a run read in pieces of any size gives the same run, CRLF line ends and lo
 
 test('a run cut short keeps its complete passes and says where it stops', async (t) => {
     const text = run16;
+    const at = (start, after) => lineNumberOf(text, start, after);
+    const random = at('Random Case:');
+    const randomPass6 = at('End of Pass #6:', random);
+    const randomPass5 = at('End of Pass #5:', random);
+    const worstPass5 = at('End of Pass #5:');
+    const lastLine = text.split('\n').length - 1;
     const cases = [
-        { name: 'inside the reference block', cut: lineStart(text, 5) + 3, line: 5, reports: 0 },
-        { name: 'right after a trace line', cut: lineStart(text, 50), line: 50, reports: 2, passes: 6, due: 'pass #6 of the Random Case: report' },
-        { name: 'inside a trace line\'s list', cut: lineStart(text, 49) + 30, line: 49, reports: 2, passes: 5, due: 'pass #5 of the Random Case: report' },
+        { name: 'inside the reference block', cut: lineStart(text, at('NLog(N)')) + 3, line: at('NLog(N)'), reports: 0 },
+        { name: 'right after a trace line', cut: lineStart(text, randomPass6), line: randomPass6, reports: 2, passes: 6, due: 'pass #6 of the Random Case: report' },
+        { name: 'inside a trace line\'s list', cut: lineStart(text, randomPass5) + 30, line: randomPass5, reports: 2, passes: 5, due: 'pass #5 of the Random Case: report' },
         // "swaps = 75" cut to "swaps = 7" still looks like a whole line.
-        { name: 'inside the last count of a trace line', cut: lineStart(text, 21) - 2, line: 20, reports: 1, passes: 5, due: 'pass #5 of the worst Case: report' },
-        { name: 'between two reports', cut: lineStart(text, 39), line: 39, reports: 1, passes: 15 },
-        { name: 'inside the last line', cut: text.length - 2, line: 96, reports: 3, passes: 15 },
+        { name: 'inside the last count of a trace line', cut: lineStart(text, worstPass5 + 1) - 2, line: worstPass5, reports: 1, passes: 5, due: 'pass #5 of the worst Case: report' },
+        // The empty line above the random report's title.
+        { name: 'between two reports', cut: lineStart(text, random - 1), line: random - 1, reports: 1, passes: 15 },
+        { name: 'inside the last line', cut: text.length - 2, line: lastLine, reports: 3, passes: 15 },
     ];
     for (const c of cases) {
         await t.test(c.name, () => {
@@ -179,10 +191,13 @@ test('a run cut short keeps its complete passes and says where it stops', async 
     });
 });
 
-// Each change is made to one line of run-16, numbered from 1.
+// Each change is made to one line of run-16, numbered from 1, and must
+// change it.
 function editLine(text, line, change) {
     const copy = text.split('\n');
-    copy[line - 1] = change(copy[line - 1]);
+    const changed = change(copy[line - 1]);
+    assert.notEqual(changed, copy[line - 1], 'the edit leaves line ' + line + ' as it was');
+    copy[line - 1] = changed;
     return copy.join('\n');
 }
 
@@ -190,18 +205,28 @@ test('an altered run: the first line that does not fit, and what was expected', 
     const text = run16;
     const lines = text.split('\n');
     const edit = (line, change) => editLine(text, line, change);
+    const at = (start, after) => lineNumberOf(text, start, after);
+    const worstIncoming = at('Our original list') + 1;
+    const worstPass2 = at('End of Pass #2:');
+    const reference = at('(1+2+...+N)');
+    const heading = at('Our original list');
+    const random = at('Random Case:');
+    const randomPass0 = at('End of Pass #0:', random);
+    const elements = at('Number of elements');
+    const referenceN = at('Reference Values');
+    const afterEnd = lines.length;
     const cases = [
-        { name: 'a value left out of a list', text: edit(17, (l) => l.replace(' 8, ', ' ')), line: 17, says: 'to have 16 values' },
-        { name: 'a value that is not a number', text: edit(14, (l) => l.replace('14, ', 'x, ')), line: 14, says: 'expected the incoming list of 16 values' },
-        { name: 'a reference figure wrong', text: edit(6, (l) => l.replace(/120$/, '121')), line: 6, says: 'N(N-1)/2 = 120 for N = 16' },
-        { name: 'a report\'s N differs', text: edit(13, (l) => l.replace('16', '15')), line: 13, says: 'Our original list of 16 numbers' },
-        { name: 'reports out of order', text: edit(40, () => 'Best Case:'), line: 40, says: 'the title "Random Case:"' },
-        { name: 'text after the end', text: text + 'one more line\n', line: 97, says: 'the end of the run' },
+        { name: 'a value left out of a list', text: edit(worstPass2, (l) => l.replace(' 8, ', ' ')), line: worstPass2, says: 'to have 16 values' },
+        { name: 'a value that is not a number', text: edit(worstIncoming, (l) => l.replace('14, ', 'x, ')), line: worstIncoming, says: 'expected the incoming list of 16 values' },
+        { name: 'a reference figure wrong', text: edit(reference, (l) => l.replace(/120$/, '121')), line: reference, says: 'N(N-1)/2 = 120 for N = 16' },
+        { name: 'a report\'s N differs', text: edit(heading, (l) => l.replace('16', '15')), line: heading, says: 'Our original list of 16 numbers' },
+        { name: 'reports out of order', text: edit(random, () => 'Best Case:'), line: random, says: 'the title "Random Case:"' },
+        { name: 'text after the end', text: text + 'one more line\n', line: afterEnd, says: 'the end of the run' },
         { name: 'the banner missing', text: lines.slice(1).join('\n'), line: 1, says: 'the banner "N? Bubble Sort Optimizations"' },
-        { name: 'a wrong number of elements', text: edit(34, () => 'Number of elements (N) = 15'), line: 34, says: 'expected "Number of elements (N) = 16"' },
-        { name: 'a value with a leading zero', text: edit(44, (l) => l.replace(': 4, 8, ', ': 04, 8, ')), line: 44, says: 'expected the line "End of Pass #0: "' },
-        { name: 'a count with a leading zero', text: edit(44, (l) => l.replace('compares =15', 'compares =015')), line: 44, says: 'expected the line "End of Pass #0: "' },
-        { name: 'N with a leading zero', text: edit(3, () => 'Reference Values for N = 016'), line: 3, says: '"Reference Values for N = " and N' },
+        { name: 'a wrong number of elements', text: edit(elements, () => 'Number of elements (N) = 15'), line: elements, says: 'expected "Number of elements (N) = 16"' },
+        { name: 'a value with a leading zero', text: edit(randomPass0, (l) => l.replace(': 4, 8, ', ': 04, 8, ')), line: randomPass0, says: 'expected the line "End of Pass #0: "' },
+        { name: 'a count with a leading zero', text: edit(randomPass0, (l) => l.replace('compares =15', 'compares =015')), line: randomPass0, says: 'expected the line "End of Pass #0: "' },
+        { name: 'N with a leading zero', text: edit(referenceN, () => 'Reference Values for N = 016'), line: referenceN, says: '"Reference Values for N = " and N' },
     ];
     for (const c of cases) {
         await t.test(c.name, () => {
@@ -272,6 +297,154 @@ test('a report no sort by exchanges of neighbours can print is refused at its li
             assert.equal(result.error.line, c.line, result.error.message);
             assert.ok(result.error.message.startsWith('Line ' + c.line + ': '), result.error.message);
             assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+// d places changed need ceil(d/2) exchanges, as an exchange changes two:
+// an odd d needs the half rounded up, an even one the half.
+test('a list changed in an odd number of places needs the half of them rounded up in exchanges', async (t) => {
+    const best = lineNumberOf(run16, 'Best Case:');
+    const lastPass = lineNumberOf(run16, 'End of Pass #14:', best);
+    const bestSwaps = lineNumberOf(run16, 'Number of swaps = ', best);
+    // The best report's last pass with its list and swaps changed, and the
+    // summary's swaps made the last pass's.
+    const lastPassMade = (list, swaps) => editLine(editLine(run16, lastPass,
+        (l) => l.replace(': 1, 2, 3, ', ': ' + list + ', ').replace(/swaps = 0$/, 'swaps = ' + swaps)), bestSwaps, () => 'Number of swaps = ' + swaps);
+    const random = lineNumberOf(run16, 'Random Case:');
+    const randomSwaps = lineNumberOf(run16, 'Number of swaps = ', random);
+    // The random report's sorted list differs from its incoming one in 13
+    // places, so its summary needs at least 7 swaps; its trace says 47.
+    const randomSummary = (swaps) => editLine(run16, randomSwaps, () => 'Number of swaps = ' + swaps);
+    const cases = [
+        { name: 'a pass that changes 3 places with 1 swap', text: lastPassMade('2, 3, 1', 1), line: lastPass, refusal: 'swaps-uncounted',
+            says: 'expected at least 2 swaps, as pass #14 changed its list in 3 places and an exchange changes at most two, not 1' },
+        { name: 'a pass that changes 3 places with 2 swaps', text: lastPassMade('2, 3, 1', 2), refusal: null },
+        { name: 'a pass that changes 2 places with 1 swap', text: lastPassMade('2, 1, 3', 1), refusal: null },
+        { name: 'a summary 1 swap short of half the 13 places, rounded up', text: randomSummary(6), line: randomSwaps, refusal: 'swaps-uncounted',
+            says: 'expected at least 7 swaps, as the sorted list differs from the incoming list in 13 places and an exchange changes at most two, not 6' },
+        // Enough for the places changed, and refused only as not the trace's.
+        { name: 'a summary with half the 13 places, rounded up', text: randomSummary(7), line: randomSwaps, refusal: 'pass-unprinted',
+            says: 'expected "Number of swaps = 47"' },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            if (c.refusal === null) {
+                assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+                assert.equal(result.run.complete, true);
+                return;
+            }
+            assert.equal(result.ok, false, c.name + ' was taken as a run');
+            assert.deepEqual([result.error.refusal, result.error.line], [c.refusal, c.line], result.error.message);
+            assert.ok(result.error.message.includes(c.says), result.error.message);
+        });
+    }
+});
+
+// The values a sorted list lost or gained, in the order the incoming list
+// first holds them: the message names the smallest, not the first met.
+test('a sorted list that lost values names the smallest it lost', async (t) => {
+    const random = lineNumberOf(run16, 'Random Case:');
+    const sorted = lineNumberOf(run16, 'Our Bubblesort of', random) + 1;
+    const sortedAs = (list) => editLine(run16, sorted, () => list);
+    const cases = [
+        // 12 is met before 5 in the incoming list.
+        { name: 'two lost, the larger first', text: sortedAs('3, 4, 4, 4, 4, 6, 8, 9, 9, 10, 11, 11, 11, 11, 16, 16, '),
+            says: 'the incoming list has 5 once, the sorted list not at all' },
+        // Met in the order 8, 3, 10: the smallest neither first nor last.
+        { name: 'three lost, the smallest between', text: sortedAs('4, 4, 4, 4, 5, 6, 9, 9, 9, 11, 11, 11, 11, 12, 16, 16, '),
+            says: 'the incoming list has 3 once, the sorted list not at all' },
+        { name: 'two never in the list, the larger first', text: sortedAs('20, 4, 4, 4, 5, 6, 8, 9, 9, 10, 11, 11, 11, 12, 16, 2, '),
+            says: 'the value 2 was never in the list' },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, () => {
+            const result = parseRun(c.text);
+            assert.deepEqual([result.ok, result.error.refusal, result.error.line], [false, 'values-lost', sorted], result.error.message);
+            assert.ok(result.error.message.includes('expected the sorted list to hold the incoming values: ' + c.says), result.error.message);
+        });
+    }
+});
+
+// A far exchange is noted once, at the pass that shows it: the summary,
+// whose swaps fall short of the pairs too, adds no note of its own.
+test('a run whose passes noted a far exchange gets no second note at its summary', () => {
+    const text = support.runCopy('comb', 16);
+    const lines = text.split('\n');
+    const result = parseRun(text);
+    assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+    const far = result.run.notes.filter((note) => note.kind === 'swaps-below-pairs');
+    assert.ok(far.length > 0);
+    for (const note of far) {
+        assert.ok(lines[note.line - 1].startsWith('End of Pass #'), 'a note at line ' + note.line + ': ' + lines[note.line - 1]);
+    }
+    // The worst and random reports' summary swaps are below their pairs in
+    // the wrong order, so each summary would note it were it not noted.
+    for (const report of result.run.reports.slice(0, 2)) {
+        assert.ok(far.some((note) => note.report === report.key), report.title);
+        assert.ok(report.summary.swaps < Sorts.inversions(stageValues(report, 0)), report.title);
+    }
+});
+
+// The chart's scale is set from the incoming list, before any pass is read:
+// the page draws a report's stages as they stream in.
+test('a report\'s range is its incoming list\'s from the line that lists it', async (t) => {
+    for (const title of ['worst Case:', 'Random Case:', 'Best Case:']) {
+        const incoming = lineNumberOf(run16, 'Our original list', lineNumberOf(run16, title)) + 1;
+        const values = listOf(run16.split('\n')[incoming - 1]);
+        const expected = [Math.min(...values), Math.max(...values)];
+        const cut = run16.slice(0, lineStart(run16, incoming + 1));
+        await t.test(title + ' as text', () => {
+            const report = parseRun(cut).run.reports.at(-1);
+            assert.equal(report.title, title);
+            assert.deepEqual([report.low, report.high], expected);
+            assert.deepEqual(Stages.chartRange(report), { low: Math.min(0, expected[0]), high: expected[1] });
+        });
+        await t.test(title + ' as bytes, in pieces', () => {
+            const bytes = Buffer.from(cut);
+            const parser = createParser();
+            for (let at = 0; at < bytes.length; at += 7) {
+                parser.push(bytes.subarray(at, at + 7));
+            }
+            const report = parser.end().run.reports.at(-1);
+            assert.deepEqual([report.title, report.low, report.high], [title, ...expected]);
+        });
+    }
+    // Told when its summary is read, the best report's range holds the 16
+    // no pass moved.
+    const told = [];
+    await parseStream(streamOf(Buffer.from(run16), 64), null, { onReport: (report) => told.push([report.low, report.high]) });
+    assert.deepEqual(told, [[1, 16], [3, 16], [1, 16]]);
+});
+
+// A message shows a found line of up to 60 characters whole, and a longer
+// one cut to its first 60 and "…": a line the program never prints, and a
+// list line the bytes' reader takes whole and keeps only the start of.
+test('a line of 60 characters is shown whole in a message, one of 61 cut', async (t) => {
+    const lines = run16.split('\n');
+    const pass0 = lineNumberOf(run16, 'End of Pass #0:');
+    const sorted = lineNumberOf(run16, 'Our Bubblesort of', lineNumberOf(run16, 'Random Case:')) + 1;
+    const debugLine = (line) => lines.flatMap((l, k) => (k === pass0 - 1 ? [l, line] : [l])).join('\n');
+    const sortedLine = (line) => editLine(run16, sorted, () => line);
+    // 16 values never in the list, `twoDigits` of them of two digits.
+    const list = (twoDigits) => Array.from({ length: 16 }, (_, k) => (k < 16 - twoDigits ? k + 1 : 20 + k) + ', ').join('');
+    const sixty = 'debug: ' + 'x'.repeat(53);
+    assert.deepEqual([sixty.length, list(12).length, list(13).length], [60, 60, 61]);
+    const cases = [
+        { name: 'a debug line of 60 characters', text: debugLine(sixty), line: pass0 + 1, found: sixty, cut: false },
+        { name: 'a debug line of 61 characters', text: debugLine(sixty + 'y'), line: pass0 + 1, found: sixty, cut: true },
+        { name: 'a debug line of 59 characters', text: debugLine(sixty.slice(1)), line: pass0 + 1, found: sixty.slice(1), cut: false },
+        { name: 'a sorted list of 60 characters', text: sortedLine(list(12)), line: sorted, found: list(12), cut: false },
+        { name: 'a sorted list of 61 characters', text: sortedLine(list(13)), line: sorted, found: list(13).slice(0, 60), cut: true },
+    ];
+    for (const c of cases) {
+        await t.test(c.name, async () => {
+            const shown = '"' + c.found + (c.cut ? '…"' : '"');
+            for (const result of [parseRun(c.text), await parseStream(streamOf(Buffer.from(c.text), 16))]) {
+                assert.equal(result.error.line, c.line, result.error.message);
+                assert.ok(result.error.message.includes(shown), result.error.message);
+            }
         });
     }
 });

@@ -342,6 +342,51 @@ test('a jump shows the stages it passes and counts none of them; going back asks
     assert.deepEqual(quiz.score, before);
 });
 
+test('a pass shown in pass steps shows the compare that ends it, and only that one', () => {
+    const { run, quiz } = plainQuiz();
+    const worst = run.reports[0];
+    quiz.arrive(passes(0), 'open');
+    assert.equal(quiz.arrive(passes(8), 'jump'), null);
+    // Pass stage s ends at compare stage compares[s]: 7, 14, ... 49 at N = 8.
+    for (let s = 1; s <= worst.passesDone; s++) {
+        const end = worst.compares[s];
+        assert.equal(quiz.isShown(compares(end)), true, 'the end of pass stage ' + s);
+        assert.equal(quiz.isShown(compares(end - 1)), false, 'the compare before the end of pass stage ' + s);
+    }
+});
+
+// The stages shown are kept as ranges: two with one stage between stay two,
+// whichever is shown first.
+test('stages shown apart leave the stage between them to be asked', async (t) => {
+    for (const order of [[1, 3], [3, 1]]) {
+        await t.test('pass stage ' + order[0] + ', then ' + order[1], () => {
+            const { quiz } = plainQuiz();
+            for (const stage of order) {
+                // Opened from another report, a stage is shown alone.
+                quiz.arrive({ report: 'random', steps: 'passes', stage: 0 }, 'open');
+                assert.equal(quiz.arrive(passes(stage), 'open'), null);
+            }
+            assert.deepEqual([1, 2, 3].map((s) => quiz.isShown(passes(s))), [true, false, true]);
+            assert.equal(quiz.nextAsked(passes(1), 8), 2);
+            // Shown next to one another, they are one: nothing between to ask.
+            quiz.arrive(passes(2), 'back');
+            assert.equal(quiz.nextAsked(passes(0), 8), 4);
+        });
+    }
+});
+
+// Play asks nextAsked(where, to) for the first stage after `where`, up to
+// and with `to`, where a step would ask.
+test('where Play stops: after the place it starts from, up to and with the stage it is bound for', () => {
+    const { quiz } = plainQuiz();
+    quiz.arrive(passes(0), 'open');
+    assert.equal(quiz.nextAsked(passes(0), 1), 1, 'the stage it is bound for');
+    assert.equal(quiz.nextAsked(passes(0), 0), null);
+    // A question open at pass stage 3: Play from there stops after it.
+    assert.equal(quiz.arrive(passes(3), 'step').kind, 'pass-swaps');
+    assert.equal(quiz.nextAsked(passes(3), 8), 4);
+});
+
 test('switching the step kind keeps the place, and from compares shows the end of the pass', () => {
     const { run, quiz } = plainQuiz();
     quiz.arrive(compares(0), 'open');
@@ -397,6 +442,22 @@ test('a report question is never asked twice; its totals are held until it is an
     assert.equal(quiz.arrive(random(0), 'open'), null);
     assert.deepEqual(quiz.score.kinds['report-compares'], { right: 0, asked: 1 });
     assert.deepEqual(quiz.score.kinds['report-swaps'], { right: 1, asked: 1 });
+});
+
+// The sort that stops when quiet makes one pass of a single value: a report
+// with a pass and a summary, yet nothing to predict, so nothing held back.
+test('a run of N = 1 with a pass holds back no totals and asks nothing', () => {
+    const run = parsed(support.remakeRun(support.runProgram(1).text, 'until-quiet'));
+    assert.deepEqual(run.reports.map((report) => report.passesDone), [1, 1, 1]);
+    const quiz = Questions.createQuiz(quizInput(run));
+    assert.equal(quiz.predictable, false);
+    for (const report of run.reports) {
+        for (const steps of ['passes', 'compares']) {
+            assert.equal(quiz.arrive({ report: report.key, steps, stage: 0 }, 'open'), null, report.title);
+            assert.equal(quiz.reportHeld(report.key), false, report.title + ' held in ' + steps + ' steps');
+            assert.equal(quiz.nextAsked({ report: report.key, steps, stage: 0 }, report.stageCount - 1), null, report.title);
+        }
+    }
 });
 
 test('Show me counts as asked, not right, and lists a mistake whose stage a jump shows again', () => {

@@ -197,17 +197,19 @@ test('a link with n and clock makes that run', async () => {
 
 test('the clock value used, the largest one or now for an empty field, is what the link carries', async () => {
     const { page } = await openPage(origins.http());
+    // The page's clock stopped at a second of its own, so that "now" is
+    // known and the test reads no wall clock.
+    const now = '1234567890';
+    await page.clock.setFixedTime(new Date(Number(now) * 1000 + 999));
     try {
-        for (const text of ['4294967295', '0', '']) {
-            const before = Math.floor(Date.now() / 1000);
-            assert.deepEqual(await makeRun(page, '4', text), { run: 'done', view: 'ready' }, text);
+        for (const [text, expected] of [['4294967295', '4294967295'], ['0', '0'], ['', now]]) {
+            assert.deepEqual(await makeRun(page, '16', text), { run: 'done', view: 'ready' }, text);
             const used = await page.$eval('#run-used', (e) => e.dataset.clock);
-            if (text === '') {
-                assert.ok(Number(used) >= before && Number(used) <= Date.now() / 1000, used);
-            } else {
-                assert.equal(used, text);
-            }
-            assert.equal(await page.getAttribute('#run-link', 'href'), '?n=4&clock=' + used, text);
+            assert.equal(used, expected, text);
+            // The value the run was made with, as its random list shows.
+            const made = nodeRun('16\n', used).toString('utf8');
+            assert.deepEqual(values((await showStage(page, 'random', 0)).values), support.incomingList(made, 'Random Case:'), text);
+            assert.equal(await page.getAttribute('#run-link', 'href'), '?n=16&clock=' + used, text);
         }
     } finally {
         await page.close();

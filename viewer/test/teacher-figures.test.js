@@ -94,6 +94,31 @@ test('the stages most often missed: the same question of the same run, by studen
         'N = 8, clock 1700000000, plain sort, best report, compare steps');
 });
 
+// Each cell of a row of the most-missed table: a result that differs from
+// another in one part of its run only is another place.
+test('the most-missed rows: each part of the run, the stage, the kind, the students and the answer', async (t) => {
+    const first = report('a', '', 'pass-swaps', 4, 7, [{ stage: 3, answer: '2' }]);
+    const row = (result, students) => ({ n: result.n, clock: result.clock, sort: result.sort, report: result.report,
+        steps: result.steps, stage: 3, kind: result.kind, students, answer: '2' });
+    for (const [part, other] of [
+        ['n', { n: 16 }], ['clock', { clock: 5 }], ['sort', { sort: 'shrinking' }], ['report', { report: 'random' }],
+        ['steps', { steps: 'compares' }],
+    ]) {
+        await t.test('another ' + part, () => {
+            const second = report('b', '', 'pass-swaps', 4, 7, [{ stage: 3, answer: '2' }], other);
+            assert.deepEqual(F.mostMissed([first, second]), [row(first, 1), row(second, 1)]);
+        });
+    }
+    await t.test('another kind', () => {
+        const second = report('b', '', 'report-swaps', 0, 1, [{ stage: 3, answer: '2' }]);
+        assert.deepEqual(F.mostMissed([first, second]), [row(first, 1), row(second, 1)]);
+    });
+    await t.test('the same place', () => {
+        const second = report('b', '', 'pass-swaps', 4, 7, [{ stage: 3, answer: '2' }]);
+        assert.deepEqual(F.mostMissed([first, second]), [row(first, 2)]);
+    });
+});
+
 test('a tie goes to the answer and the stage that came first', () => {
     const results = [
         report('a', '', 'exchange', 0, 2, [{ stage: 4, answer: 'no' }, { stage: 9, answer: 'yes' }], { steps: 'compares' }),

@@ -85,27 +85,52 @@ after(async () => {
 
 test('the room\'s answers, shown as they come, with nothing but the server asked', async () => {
     const miss = (stage, kind, answer) => ({ stage, kind, answer });
-    assert.equal(await send(report('a1', '', 'pass-swaps', 5, 7, [miss(3, 'pass-swaps', 2), miss(5, 'pass-swaps', 1)]), '127.0.0.2'), 204);
-    assert.equal(await send(report('b2', 'Ada', 'pass-swaps', 6, 7, [miss(3, 'pass-swaps', 2)]), '127.0.0.3'), 204);
-
     const page = await browser.newPage();
     const seen = { requests: [], errors: [], console: [] };
     page.on('request', (request) => seen.requests.push(request.url()));
     page.on('pageerror', (error) => seen.errors.push(error.message));
     page.on('console', (message) => message.type() === 'error' && seen.console.push(message.text()));
+    const status = () => page.textContent('#teacher-status');
+    const rowsShown = (count) => page.waitForFunction((n) => document.querySelectorAll('#teacher-students tbody tr').length === n,
+        count, wait).catch((error) => {
+        throw new Error('expected ' + count + ' students shown within ' + wait.timeout + ' ms: ' + error.message);
+    });
     try {
         await page.goto(server.view);
-        await page.waitForFunction(() => document.querySelectorAll('#teacher-students tbody tr').length === 2, null, wait);
+        await page.waitForFunction(() => document.getElementById('teacher-status').dataset.state === 'shown', null, wait)
+            .catch((error) => {
+                throw new Error('expected the first answers asked for within ' + wait.timeout + ' ms: ' + error.message);
+            });
+        assert.equal(await status(), 'Waiting for the first answers.');
+
+        // Each answer a number unlike the counts around it, so that each
+        // cell of the most-missed table is told from the others.
+        assert.equal(await send(report('a1', '', 'pass-swaps', 5, 7, [miss(3, 'pass-swaps', 4), miss(5, 'pass-swaps', 0)]), '127.0.0.2'), 204);
+        await rowsShown(1);
+        assert.equal(await status(), '1 student, 1 result so far.');
+
+        assert.equal(await send(report('b2', 'Ada', 'pass-swaps', 6, 7, [miss(3, 'pass-swaps', 4)]), '127.0.0.3'), 204);
+        await rowsShown(2);
         const students = await tableRows(page, 'teacher-students');
         assert.deepEqual(students.map((row) => [row[0], row[2]]), [['student 1', '5 of 7'], ['Ada', '6 of 7']]);
         assert.deepEqual((await tableRows(page, 'teacher-kinds'))[1], ['Exchanges of a pass', '79 % (11 of 14)']);
-        assert.deepEqual((await tableRows(page, 'teacher-missed'))[0],
-            ['N = 8, clock 1700000000, plain sort, worst report, pass steps', '3', 'Exchanges of a pass', '2', '2']);
+        const run = 'N = 8, clock 1700000000, plain sort, worst report, pass steps';
+        assert.deepEqual(await tableRows(page, 'teacher-missed'), [
+            [run, '3', 'Exchanges of a pass', '2', '4'],
+            [run, '5', 'Exchanges of a pass', '1', '0'],
+        ]);
 
         // A new result reaches the page by its own asking.
         assert.equal(await send(report('c3', 'Grace', 'pass-swaps', 7, 7, []), '127.0.0.4'), 204);
-        await page.waitForFunction(() => document.querySelectorAll('#teacher-students tbody tr').length === 3, null, wait);
-        assert.equal(await page.textContent('#teacher-status'), '3 students, 3 results so far.');
+        await rowsShown(3);
+        assert.equal(await status(), '3 students, 3 results so far.');
+        // A student's second result is one more result, not one more student.
+        assert.equal(await send(report('a1', '', 'report-swaps', 1, 1, []), '127.0.0.2'), 204);
+        await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '3 students, 3 results so far.', null, wait)
+            .catch((error) => {
+                throw new Error('expected the status to change within ' + wait.timeout + ' ms: ' + error.message);
+            });
+        assert.equal(await status(), '3 students, 4 results so far.');
 
         const origin = 'http://127.0.0.1:' + server.port + '/';
         assert.deepEqual(seen.requests.filter((url) => !url.startsWith(origin)), []);
