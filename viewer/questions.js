@@ -307,8 +307,11 @@
                 markShown(place);
                 return null;
             }
-            const sameRow = before && before.report === place.report && before.steps === place.steps;
-            if ((how === 'jump' || how === 'mistake') && sameRow) {
+            // A jump on shows the stages it passes; one back (a mistake's
+            // button behind the stage shown) passes none, and a question
+            // left open on the way stays to be asked.
+            const passed = before && before.report === place.report && before.steps === place.steps && before.stage < place.stage;
+            if ((how === 'jump' || how === 'mistake') && passed) {
                 markShown(place, before.stage);
             } else {
                 markShown(place);

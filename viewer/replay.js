@@ -17,7 +17,12 @@
     // it: the pass, the compare's place in its pass `t`, the pair (its left
     // place j) and its values before the compare, whether it was exchanged,
     // the compares in the pass, the places settled and the swaps after it.
+    // Only a sort the page knows is replayed: for any other, the run's
+    // compares are not known, and none is made up.
     function replayCompare(report, sort, k, list) {
+        if (Sorts.about(sort).pass === undefined) {
+            throw new Error('the compares of a sort the page does not know are not replayed');
+        }
         let s = 0;
         while (report.compares[s + 1] < k) {
             s++;

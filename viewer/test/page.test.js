@@ -685,6 +685,16 @@ test('a run of no sort the page knows: shown as printed, no settled part but the
     assert.deepEqual(await page.$eval('#optimised', (e) => [e.dataset.sort, e.dataset.departs]), ['other', '0']);
     assert.match(await page.textContent('#message'), /Made by a sort the page does not know\. Pass #0 of the worst Case: report \(line 15\) departs from the plain sort: every pass compares all N-1 pairs; a\[0\] holds 1 where that sort's pass makes 7 of the list before it\./);
     assert.equal(await page.$eval('#steps option[value="compares"]', (o) => o.disabled), true);
+    assert.match(await page.textContent('#steps-note'), /only for a sort the page knows/);
+    // A script that sets the choice past the disabled option reaches pass
+    // steps still, and no made-up compare.
+    await page.evaluate(() => {
+        const steps = document.getElementById('steps');
+        steps.value = 'compares';
+        steps.dispatchEvent(new Event('change'));
+    });
+    await page.click('#next');
+    assert.deepEqual([await page.inputValue('#steps'), (await chart(page)).stage, await page.$eval('#chart', (c) => c.dataset.compare)], ['passes', '0', '']);
     await page.selectOption('#report', 'random');
     for (let pass = 0; pass < 7; pass++) {
         await slideTo(page, pass + 1);

@@ -1,11 +1,11 @@
-// Predict mode in Chromium: runs of the program and of the learner's copies,
-// every question answered right, wrong and with Show me, by a student whose
-// answers come from the tests' own model of each sort (support.modelSort)
-// or, for a sort the page does not know, from the printed lines read with
-// string splits. Before each answer nothing on the page tells it; after it,
-// the feedback, the score, the mistakes and their buttons; the keys, the
-// link, the shown rule, the hook that hears a report's predictions end,
-// axe-core's rules and the layout on a class's laptop.
+// Predict mode in Chromium: what needs the page. Two runs with every question
+// answered right, wrong and with Show me, as drawn: before each answer
+// nothing on the page tells it, after it the feedback, the score, the
+// mistakes and their buttons (predict-model.js works out the answers apart
+// from the page); the keys and the focus, the link, the hook that hears a
+// report's predictions end, axe-core's rules and the layout on a class's
+// laptop. The rules themselves, for every run, are session.test.js's, under
+// node.
 'use strict';
 
 const { test } = require('node:test');
@@ -15,7 +15,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const support = require('./support.js');
-const PassCode = require('../pass-code.js');
+const model = require('./predict-model.js');
 
 // Fails the whole file at once, with the reason, when one is missing.
 support.programPath();
@@ -26,11 +26,8 @@ support.findChromium();
 const wait = { timeout: 15000 };
 const run8 = support.dataRun('run-8.txt');
 const run16 = support.dataRun('run-16.txt');
-const REPORTS = [
-    { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
-    { key: 'random', title: 'Random Case:', phrase: 'random-case' },
-    { key: 'best', title: 'Best Case:', phrase: 'best-case' },
-];
+const { REPORTS, HELD, QUIET, POLICY } = model;
+const { expectedQuestions, emptyKinds } = model;
 
 // Every predict page records what the hook hears.
 function recordPredictions() {
@@ -39,105 +36,6 @@ function recordPredictions() {
 }
 
 const session = support.browserSession(support.viewerDir, { viewport: { width: 1366, height: 768 }, idle: true, initScript: recordPredictions });
-
-// The code panel's own line numbers of a sort's if, ++swapCount and exchange.
-function linesOf(sort) {
-    const code = PassCode[sort] || PassCode.plain;
-    const lineOf = (role) => code.lines.find((entry) => entry.role === role).line;
-    return { test: lineOf('test'), swapCount: lineOf('swapCount'), swap: lineOf('swap') };
-}
-
-// ---- What the student expects, worked out apart from the page ----
-
-// A report's whole printed lines: the incoming list, each trace line's list
-// and counts, the summary's totals (null where there is none).
-function printed(text, title) {
-    const all = text.split('\n');
-    if (!text.endsWith('\n')) {
-        all.pop(); // a line cut short
-    }
-    const start = all.indexOf(title);
-    const ends = REPORTS.map((r) => all.indexOf(r.title, start + 1)).filter((at) => at > start);
-    const lines = all.slice(start, ends.length ? Math.min(...ends) : all.length);
-    const listOf = (line) => line.split(', ').filter((v) => v !== '').map(Number);
-    const passes = lines.filter((line) => line.startsWith('End of Pass #')).map((line) => {
-        const [list, counts] = line.slice(line.indexOf(': ') + 2).split('compares =');
-        const [compares, swaps] = counts.split(', swaps = ').map(Number);
-        return { values: listOf(list), compares, swaps };
-    });
-    const total = (name) => {
-        const line = lines.find((l) => l.startsWith('Number of ' + name + ' = '));
-        return line === undefined ? null : Number(line.split(' = ')[1]);
-    };
-    return { incoming: listOf(lines[3]), passes, compares: total('compares'), swaps: total('swaps') };
-}
-
-function exchangeText(sort, compare) {
-    const back = sort.startsWith('from-back');
-    const [left, right] = back ? ['a[j - 1]', 'a[j]'] : ['a[j]', 'a[j + 1]'];
-    const lines = linesOf(sort);
-    return {
-        text: 'Will lines ' + lines.test + '–' + lines.swap + ' exchange ' + left + ' and ' + right + '?',
-        detail: 'j = ' + (compare.j + (back ? 1 : 0)) + ', ' + left + ' = ' + compare.left + ', ' + right + ' = ' + compare.right,
-    };
-}
-
-const TEST = { plain: '>', shrinking: '>', 'early-exit': '>', 'from-back': '>' };
-
-function exchangeReason(sort, c) {
-    const lines = linesOf(sort);
-    return c.exchanged
-        ? 'a[' + c.j + '] = ' + c.left + ' ' + TEST[sort] + ' a[' + (c.j + 1) + '] = ' + c.right + ', so lines ' + lines.swapCount + ' and ' +
-            lines.swap + ' count the exchange and make it.'
-        : c.left + ' ' + TEST[sort] + ' ' + c.right + ' is false, so the if\'s body is skipped.';
-}
-
-const plural = (count, word) => count + ' ' + word + (count === 1 ? '' : 's');
-
-// The questions of one report in `steps`, in the order a student stepping
-// on meets them, each with its answer, what the page shows before it and
-// after it, and the feedback's reason.
-function expectedQuestions(runCase, text, report, steps) {
-    const lines = printed(text, report.title);
-    const n = lines.incoming.length;
-    if (n < 2) {
-        return [];
-    }
-    // A known sort's answers from the model, checked against what was printed.
-    const model = runCase.sort === 'other' ? null : support.modelSort(lines.incoming, runCase.sort);
-    const passes = model ? model.passes.slice(0, lines.passes.length) : lines.passes;
-    if (model) {
-        assert.deepEqual(passes, lines.passes, report.title + ': the model prints what the run printed');
-    }
-    const asked = [];
-    if (lines.compares !== null) {
-        const totals = model ? model : lines;
-        for (const [kind, answer, word, name] of [['report-compares', totals.compares, 'compares', 'compares'],
-            ['report-swaps', totals.swaps, 'exchanges', 'swaps']]) {
-            asked.push({ stage: 0, kind, answer, text: 'How many ' + word + ' will this report make in all?',
-                reason: 'The ' + report.phrase + ' report made ' + plural(answer, word.slice(0, -1)) + ' in all: its summary says "Number of ' +
-                    name + ' = ' + answer + '".' });
-        }
-    }
-    if (steps === 'passes') {
-        passes.forEach((pass, s) => {
-            const before = s === 0 ? 0 : passes[s - 1].swaps;
-            const made = pass.swaps - before;
-            asked.push({ stage: s + 1, kind: 'pass-swaps', answer: made, pass: s, text: 'How many exchanges will pass #' + s + ' make?',
-                detail: 'swapCount = ' + before + ' before it.', chartStage: String(s),
-                before: s === 0 ? lines.incoming : passes[s - 1].values, after: pass.values,
-                reason: 'Pass #' + s + ' made ' + plural(made, 'exchange') + ': swapCount went from ' + before + ' to ' + pass.swaps + '.' });
-        });
-        return asked;
-    }
-    model.steps.filter((step) => step.pass < passes.length).forEach((step, k) => {
-        const before = k === 0 ? lines.incoming : model.steps[k - 1].values;
-        const compare = { j: step.j, left: before[step.j], right: before[step.j + 1], exchanged: step.exchanged };
-        asked.push({ stage: k + 1, kind: 'exchange', answer: step.exchanged ? 'yes' : 'no', ...exchangeText(runCase.sort, compare), compare,
-            chartStage: String(k + 1), before, after: step.values, reason: exchangeReason(runCase.sort, compare) });
-    });
-    return asked;
-}
 
 // ---- The page ----
 
@@ -193,10 +91,6 @@ function pageState(page) {
     });
 }
 
-const HELD = 'held back until this report\'s questions are answered';
-// The sorts that stop after a pass without exchange.
-const QUIET = ['early-exit', 'both', 'until-quiet', 'from-back-early-exit', 'from-back-both', 'from-back-until-quiet'];
-
 // Nothing the page shows while `q` is open tells its answer.
 function assertHidden(state, q, where) {
     assert.equal(state.question.live, 'polite', where);
@@ -219,22 +113,18 @@ function assertHidden(state, q, where) {
 
 // The student's answer to question number `i` of a run: right, wrong and
 // Show me in turn, by the keyboard and by the mouse.
-const POLICY = ['right', 'wrong', 'shown'];
-const PREFIX = { right: 'Right', wrong: 'Not this time', shown: 'Here is the answer' };
-
 async function respond(page, q, i) {
     const how = POLICY[i % POLICY.length];
+    const said = model.said(q, how);
     if (how === 'shown') {
         await page.click('#question [data-answer="show"]');
     } else if (q.kind === 'exchange') {
-        const said = how === 'right' ? q.answer : q.answer === 'yes' ? 'no' : 'yes';
         if (i % 2 === 0) {
             await page.keyboard.press(said === 'yes' ? 'y' : 'n');
         } else {
             await page.click('#question [data-answer="' + said + '"]');
         }
     } else {
-        const said = how === 'right' ? q.answer : q.answer + 2;
         await page.keyboard.type(String(said));
         if (i % 2 === 0) {
             await page.keyboard.press('Enter');
@@ -245,22 +135,10 @@ async function respond(page, q, i) {
     return how;
 }
 
-function feedbackText(q, how) {
-    if (q.kind === 'exchange') {
-        return PREFIX[how] + ': ' + q.reason;
-    }
-    return how === 'wrong' ? PREFIX.wrong + ': you said ' + (q.answer + 2) + '. ' + q.reason : PREFIX[how] + '. ' + q.reason;
-}
-
-function emptyKinds() {
-    return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0' };
-}
-
 // Answers every question of every report of a run in `steps`, checking the
-// page before and after each; returns the score and the mistakes expected.
+// page before and after each; returns the tally expected (model.newTally).
 async function answerRun(page, runCase, text, steps) {
-    const tally = { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] } };
-    const mistakes = [];
+    const tally = model.newTally();
     let i = 0;
     const reports = await page.$$eval('#report option', (options) => options.map((o) => o.value));
     for (const key of reports) {
@@ -295,25 +173,8 @@ async function answerRun(page, runCase, text, steps) {
                 }
                 const how = await respond(page, q, i++);
                 const after = await pageState(page);
-                if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
-                    const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
-                    (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
-                }
-                assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
-                if (q.after) {
-                    assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
-                    if (q.kind === 'exchange') {
-                        assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
-                    }
-                }
-                tally.asked++;
-                tally.kinds[q.kind][1]++;
-                if (how === 'right') {
-                    tally.right++;
-                    tally.kinds[q.kind][0]++;
-                } else {
-                    mistakes.push({ report: key, steps, stage: String(stage), kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
-                }
+                model.assertAnswered(after, q, how, questions, runCase, where);
+                model.count(tally, q, how, { report: key, steps, stage: String(stage) });
                 assert.equal(after.score.asked, String(tally.asked), where);
             }
             const state = await pageState(page);
@@ -326,20 +187,12 @@ async function answerRun(page, runCase, text, steps) {
         }
         assert.equal(next, questions.length, key + ': every question asked');
     }
-    return { tally, mistakes };
+    return tally;
 }
 
-const CASES = [
-    { name: 'the plain program at N = 1', text: () => support.runProgram(1).text, sort: 'plain', note: /nothing to predict/ },
-    { name: 'the plain program at N = 2', text: () => support.runProgram(2).text, sort: 'plain' },
-    { name: 'the plain program at N = 8, equal values in the random list', text: () => run8, sort: 'plain', equal: true },
-    { name: 'exercise 1, the settled tail, at N = 8', text: () => support.runCopy('tail', 8), sort: 'shrinking', equal: true },
-    { name: 'exercise 2, the sort that stops after a pass without exchange, at N = 8', text: () => support.runCopy('early', 8), sort: 'early-exit', equal: true },
-    { name: 'exercise 4, from the back, at N = 8', text: () => support.runCopy('from-back', 8), sort: 'from-back', equal: true },
-    { name: 'a sort the page does not know, at N = 8', text: () => support.runCopy('cocktail', 8), sort: 'other', note: /cannot replay this run's compares/ },
-    { name: 'a run cut short in its random report', sort: 'plain', note: /stops early/,
-        text: () => run8.slice(0, run8.indexOf('End of Pass #3', run8.indexOf('Random Case:')) + 20) },
-];
+// Drawn in the page: a run of the plain program, and one of a sort the page
+// does not know. Every run's questions are asked in session.test.js.
+const CASES = model.CASES.filter((c) => c.name.includes('N = 8, equal values') || c.sort === 'other');
 
 for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, 'passes']] : [[c, 'compares'], [c, 'passes']]))) {
     test('every question in ' + steps + ' steps answered right, wrong and shown, nothing told before its answer: ' + runCase.name, async () => {
@@ -356,7 +209,7 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
                 const random = expectedQuestions(runCase, text, REPORTS[1], 'compares');
                 assert.ok(random.some((q) => q.kind === 'exchange' && q.compare.left === q.compare.right && q.answer === 'no'), 'an equal pair, and it is no');
             }
-            const { tally, mistakes } = await answerRun(page, runCase, text, steps);
+            const tally = await answerRun(page, runCase, text, steps);
             const state = await pageState(page);
             const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
             assert.deepEqual(state.score, { right: String(tally.right), asked: String(tally.asked), text: tally.right + ' of ' + tally.asked + ' right', kinds });
@@ -364,11 +217,11 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
                 assert.deepEqual(kinds, emptyKinds(), 'N = 1 asks nothing');
             }
             const listed = await page.$$eval('#mistakes li', (items) => items.map((li) => ({ ...li.dataset })));
-            assert.deepEqual(listed, mistakes.map(({ feedback, ...entry }) => entry));
+            assert.deepEqual(listed, tally.mistakes.map(({ feedback, ...entry }) => entry));
             // Each mistake's button: its stage as answered, with its feedback,
             // in predict mode still, asking nothing; the first and the last.
-            for (const k of mistakes.length ? [...new Set([0, mistakes.length - 1])] : []) {
-                const mistake = mistakes[k];
+            for (const k of tally.mistakes.length ? [...new Set([0, tally.mistakes.length - 1])] : []) {
+                const mistake = tally.mistakes[k];
                 await page.click('#mistakes li:nth-child(' + (k + 1) + ') button');
                 const at = await pageState(page);
                 assert.deepEqual({ report: await page.inputValue('#report'), steps: await page.inputValue('#steps'), stage: await page.inputValue('#stage') },
@@ -385,23 +238,6 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
         }
     });
 }
-
-test('a run the page refuses is shown up to its broken line and asks nothing', async () => {
-    const { page, seen } = await session.openPage(session.origins.http() + '?mode=predict');
-    try {
-        await page.setInputFiles('#file', { name: 'no-swap-count.txt', mimeType: 'text/plain', buffer: Buffer.from(support.runCopy('no-swap-count', 8)) });
-        assert.equal(await support.loaded(page), 'error');
-        assert.equal(await page.getAttribute('#message', 'data-refusal'), 'swaps-uncounted');
-        assert.match(await page.textContent('#predict-note'), /asks nothing about a run it refuses/);
-        // Its one stage, the incoming list, as in watch mode.
-        const state = await pageState(page);
-        assert.deepEqual([state.question, state.score.asked, state.chart.stage], [null, '0', 'incoming']);
-        assert.notEqual(state.report.totals, HELD);
-        assert.deepEqual(seen.errors, []);
-    } finally {
-        await page.close();
-    }
-});
 
 test('the keys: with a question open, → and Step ▶ only go back to it and space neither answers nor plays; Y and N answer; Play stops at each question and goes on once it is answered', async () => {
     const { page, seen } = await openPredict('?mode=predict&steps=compares', 'run-8.txt', run8);
@@ -441,83 +277,6 @@ test('the keys: with a question open, → and Step ▶ only go back to it and sp
         assert.deepEqual([state.question && state.question.kind, state.playing, state.score.text], ['exchange', 'true', '3 of 4 right']);
         await page.click('#play');
         assert.equal((await pageState(page)).playing, 'false', 'Pause still pauses');
-        assert.deepEqual(seen.errors, []);
-    } finally {
-        await page.close();
-    }
-});
-
-test('the shown rule in the page: a jump shows and counts nothing, going back asks nothing, a step kind switched keeps the place', async () => {
-    const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
-    try {
-        assert.equal(await page.inputValue('#steps'), 'passes', 'pass steps by default in predict mode');
-        await page.click('#question [data-answer="show"]');
-        await page.click('#question [data-answer="show"]');
-        // The slider from the incoming list to after pass #3: shown, not asked, not counted.
-        await support.slideTo(page, 4);
-        let state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '3', '2']);
-        assert.notEqual(state.hidden.added, '');
-        await page.click('#next');
-        state = await pageState(page);
-        assert.deepEqual([state.question.text, state.chart.stage], ['How many exchanges will pass #4 make?', '4']);
-        // Back closes it uncounted; First asks no report question again.
-        await page.click('#prev');
-        assert.deepEqual([(await pageState(page)).question, (await pageState(page)).score.asked], [null, '2']);
-        await page.click('#first');
-        assert.equal((await pageState(page)).question, null);
-        for (let k = 1; k <= 4; k++) {
-            await page.click('#next');
-            assert.equal((await pageState(page)).question, null, 'stage ' + k + ' was shown');
-        }
-        await page.click('#next');
-        await page.keyboard.type('3');
-        await page.keyboard.press('Enter');
-        assert.equal((await pageState(page)).score.text, '1 of 3 right');
-        // Last » shows the rest; none of it asked or counted.
-        await page.click('#last');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, 'sorted', '3']);
-        // In compare steps the place is kept: the end of the last pass, shown.
-        await page.selectOption('#steps', 'compares');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.chart.exchanged], [null, '49', 'false']);
-        // From compares to passes inside pass #1: the end of pass #0, which is shown.
-        await support.slideTo(page, 0);
-        const asked = [];
-        for (let k = 1; k <= 9; k++) {
-            await page.click('#next');
-            if ((await pageState(page)).question) {
-                asked.push(k);
-                await page.click('#question [data-answer="show"]');
-            }
-        }
-        assert.deepEqual(asked, [1, 2, 3, 4, 5, 6, 8, 9], 'compare 7 ends pass #0, shown in pass steps');
-        // Pass ▶▶ to the end of pass #1.
-        await page.click('#next-pass');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '14', '11']);
-        // From compares to passes: pass #1's end, shown.
-        await page.selectOption('#steps', 'passes');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage], [null, '1']);
-        // Another report and back: the score is kept.
-        await page.selectOption('#report', 'best');
-        assert.equal((await pageState(page)).question.kind, 'report-compares');
-        await page.selectOption('#report', 'worst');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, 'incoming', '11']);
-        // Pass ▶▶ over a pass never shown: its end shown, not asked, not counted.
-        await page.selectOption('#report', 'best');
-        await page.click('#question [data-answer="show"]');
-        await page.click('#question [data-answer="show"]');
-        await page.selectOption('#steps', 'compares');
-        await page.click('#next-pass');
-        state = await pageState(page);
-        assert.deepEqual([state.question, state.chart.stage, state.score.asked], [null, '7', '13']);
-        await page.click('#next');
-        state = await pageState(page);
-        assert.deepEqual([state.question.kind, state.chart.stage], ['exchange', '8']);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();

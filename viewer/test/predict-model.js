@@ -1,0 +1,195 @@
+// What a student answering predict mode's questions expects, worked out
+// apart from the page from the run's printed lines and the tests' own model
+// of each sort (support.modelSort): the questions of a report in the order a
+// student stepping on meets them, with their answers, what is shown before
+// and after each, and the feedback's reason. predict.test.js checks the page
+// against it in Chromium, session.test.js the session under node.
+'use strict';
+
+const assert = require('node:assert/strict');
+const support = require('./support.js');
+const PassCode = require('../pass-code.js');
+
+const REPORTS = [
+    { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
+    { key: 'random', title: 'Random Case:', phrase: 'random-case' },
+    { key: 'best', title: 'Best Case:', phrase: 'best-case' },
+];
+
+// The code panel's own line numbers of a sort's if, ++swapCount and exchange.
+function linesOf(sort) {
+    const code = PassCode[sort] || PassCode.plain;
+    const lineOf = (role) => code.lines.find((entry) => entry.role === role).line;
+    return { test: lineOf('test'), swapCount: lineOf('swapCount'), swap: lineOf('swap') };
+}
+
+// A report's whole printed lines: the incoming list, each trace line's list
+// and counts, the summary's totals (null where there is none).
+function printed(text, title) {
+    const all = text.split('\n');
+    if (!text.endsWith('\n')) {
+        all.pop(); // a line cut short
+    }
+    const start = all.indexOf(title);
+    const ends = REPORTS.map((r) => all.indexOf(r.title, start + 1)).filter((at) => at > start);
+    const lines = all.slice(start, ends.length ? Math.min(...ends) : all.length);
+    const listOf = (line) => line.split(', ').filter((v) => v !== '').map(Number);
+    const passes = lines.filter((line) => line.startsWith('End of Pass #')).map((line) => {
+        const [list, counts] = line.slice(line.indexOf(': ') + 2).split('compares =');
+        const [compares, swaps] = counts.split(', swaps = ').map(Number);
+        return { values: listOf(list), compares, swaps };
+    });
+    const total = (name) => {
+        const line = lines.find((l) => l.startsWith('Number of ' + name + ' = '));
+        return line === undefined ? null : Number(line.split(' = ')[1]);
+    };
+    return { incoming: listOf(lines[3]), passes, compares: total('compares'), swaps: total('swaps') };
+}
+
+function exchangeText(sort, compare) {
+    const back = sort.startsWith('from-back');
+    const [left, right] = back ? ['a[j - 1]', 'a[j]'] : ['a[j]', 'a[j + 1]'];
+    const lines = linesOf(sort);
+    return {
+        text: 'Will lines ' + lines.test + '–' + lines.swap + ' exchange ' + left + ' and ' + right + '?',
+        detail: 'j = ' + (compare.j + (back ? 1 : 0)) + ', ' + left + ' = ' + compare.left + ', ' + right + ' = ' + compare.right,
+    };
+}
+
+const TEST = { plain: '>', shrinking: '>', 'early-exit': '>', 'from-back': '>' };
+
+function exchangeReason(sort, c) {
+    const lines = linesOf(sort);
+    return c.exchanged
+        ? 'a[' + c.j + '] = ' + c.left + ' ' + TEST[sort] + ' a[' + (c.j + 1) + '] = ' + c.right + ', so lines ' + lines.swapCount + ' and ' +
+            lines.swap + ' count the exchange and make it.'
+        : c.left + ' ' + TEST[sort] + ' ' + c.right + ' is false, so the if\'s body is skipped.';
+}
+
+const plural = (count, word) => count + ' ' + word + (count === 1 ? '' : 's');
+
+// The questions of one report in `steps`, in the order a student stepping
+// on meets them, each with its answer, what the page shows before it and
+// after it, and the feedback's reason.
+function expectedQuestions(runCase, text, report, steps) {
+    const lines = printed(text, report.title);
+    const n = lines.incoming.length;
+    if (n < 2) {
+        return [];
+    }
+    // A known sort's answers from the model, checked against what was printed.
+    const model = runCase.sort === 'other' ? null : support.modelSort(lines.incoming, runCase.sort);
+    const passes = model ? model.passes.slice(0, lines.passes.length) : lines.passes;
+    if (model) {
+        assert.deepEqual(passes, lines.passes, report.title + ': the model prints what the run printed');
+    }
+    const asked = [];
+    if (lines.compares !== null) {
+        const totals = model ? model : lines;
+        for (const [kind, answer, word, name] of [['report-compares', totals.compares, 'compares', 'compares'],
+            ['report-swaps', totals.swaps, 'exchanges', 'swaps']]) {
+            asked.push({ stage: 0, kind, answer, text: 'How many ' + word + ' will this report make in all?',
+                reason: 'The ' + report.phrase + ' report made ' + plural(answer, word.slice(0, -1)) + ' in all: its summary says "Number of ' +
+                    name + ' = ' + answer + '".' });
+        }
+    }
+    if (steps === 'passes') {
+        passes.forEach((pass, s) => {
+            const before = s === 0 ? 0 : passes[s - 1].swaps;
+            const made = pass.swaps - before;
+            asked.push({ stage: s + 1, kind: 'pass-swaps', answer: made, pass: s, text: 'How many exchanges will pass #' + s + ' make?',
+                detail: 'swapCount = ' + before + ' before it.', chartStage: String(s),
+                before: s === 0 ? lines.incoming : passes[s - 1].values, after: pass.values,
+                reason: 'Pass #' + s + ' made ' + plural(made, 'exchange') + ': swapCount went from ' + before + ' to ' + pass.swaps + '.' });
+        });
+        return asked;
+    }
+    model.steps.filter((step) => step.pass < passes.length).forEach((step, k) => {
+        const before = k === 0 ? lines.incoming : model.steps[k - 1].values;
+        const compare = { j: step.j, left: before[step.j], right: before[step.j + 1], exchanged: step.exchanged };
+        asked.push({ stage: k + 1, kind: 'exchange', answer: step.exchanged ? 'yes' : 'no', ...exchangeText(runCase.sort, compare), compare,
+            chartStage: String(k + 1), before, after: step.values, reason: exchangeReason(runCase.sort, compare) });
+    });
+    return asked;
+}
+
+const HELD = 'held back until this report\'s questions are answered';
+// The sorts that stop after a pass without exchange.
+const QUIET = ['early-exit', 'both', 'until-quiet', 'from-back-early-exit', 'from-back-both', 'from-back-until-quiet'];
+
+// The student's answer to question number `i` of a run: right, wrong and
+// Show me in turn.
+const POLICY = ['right', 'wrong', 'shown'];
+const PREFIX = { right: 'Right', wrong: 'Not this time', shown: 'Here is the answer' };
+
+// What the student says to `q` answering as `how`: 'yes', 'no' or a number.
+function said(q, how) {
+    if (q.kind === 'exchange') {
+        return how === 'right' ? q.answer : q.answer === 'yes' ? 'no' : 'yes';
+    }
+    return how === 'right' ? q.answer : q.answer + 2;
+}
+
+function feedbackText(q, how) {
+    if (q.kind === 'exchange') {
+        return PREFIX[how] + ': ' + q.reason;
+    }
+    return how === 'wrong' ? PREFIX.wrong + ': you said ' + (q.answer + 2) + '. ' + q.reason : PREFIX[how] + '. ' + q.reason;
+}
+
+function emptyKinds() {
+    return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0' };
+}
+
+const run8 = support.dataRun('run-8.txt');
+
+// The runs every question of which is answered, each in both step kinds but
+// where compare steps are not offered.
+const CASES = [
+    { name: 'the plain program at N = 1', text: () => support.runProgram(1).text, sort: 'plain', note: /nothing to predict/ },
+    { name: 'the plain program at N = 2', text: () => support.runProgram(2).text, sort: 'plain' },
+    { name: 'the plain program at N = 8, equal values in the random list', text: () => run8, sort: 'plain', equal: true },
+    { name: 'exercise 1, the settled tail, at N = 8', text: () => support.runCopy('tail', 8), sort: 'shrinking', equal: true },
+    { name: 'exercise 2, the sort that stops after a pass without exchange, at N = 8', text: () => support.runCopy('early', 8), sort: 'early-exit', equal: true },
+    { name: 'exercise 4, from the back, at N = 8', text: () => support.runCopy('from-back', 8), sort: 'from-back', equal: true },
+    { name: 'a sort the page does not know, at N = 8', text: () => support.runCopy('cocktail', 8), sort: 'other', note: /cannot replay this run's compares/ },
+    { name: 'a run cut short in its random report', sort: 'plain', note: /stops early/,
+        text: () => run8.slice(0, run8.indexOf('End of Pass #3', run8.indexOf('Random Case:')) + 20) },
+];
+
+// What the student sees once `q` is answered as `how`: the feedback, the
+// stage drawn in full, and for a sort that stops when quiet how many passes
+// there are only once the last is shown. `after` is the page's or the
+// session's state, read the same way.
+function assertAnswered(after, q, how, questions, runCase, where) {
+    if (QUIET.includes(runCase.sort) && q.kind === 'pass-swaps') {
+        const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
+        (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
+    }
+    assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
+    if (q.after) {
+        assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
+        if (q.kind === 'exchange') {
+            assert.equal(after.chart.exchanged, String(q.compare.exchanged), where);
+        }
+    }
+}
+
+// A new tally of a run's answers: the score and the mistakes expected.
+function newTally() {
+    return { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] }, mistakes: [] };
+}
+
+// `q` answered as `how` at `place` ({ report, steps, stage }), counted.
+function count(tally, q, how, place) {
+    tally.asked++;
+    tally.kinds[q.kind][1]++;
+    if (how === 'right') {
+        tally.right++;
+        tally.kinds[q.kind][0]++;
+    } else {
+        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
+    }
+}
+
+module.exports = { assertAnswered, newTally, count, REPORTS, HELD, QUIET, POLICY, PREFIX, CASES, linesOf, printed, expectedQuestions, said, feedbackText, emptyKinds };

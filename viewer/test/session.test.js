@@ -1,0 +1,577 @@
+// The page's rules under node: the session (session.js) moved on by the
+// page's events, in tables of events and the view state they give.
+// Stepping, Play, keys, links, predict mode's questions and what it holds
+// back, and no compare stage for a run whose compares are not replayed.
+// The page's drawing of the same view is predict.test.js's and
+// page.test.js's, in Chromium.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+
+const support = require('./support.js');
+const model = require('./predict-model.js');
+const Session = require('../session.js');
+const RunWords = require('../run-words.js');
+const RunParser = require('../run-parser.js');
+const Replay = require('../replay.js');
+const CodePanel = require('../code-panel.js');
+globalThis.PassCode = require('../pass-code.js');
+
+const { REPORTS, HELD, QUIET, POLICY } = model;
+const run8 = support.dataRun('run-8.txt');
+
+// A session with `text` loaded whole, as a file opened in the page.
+function open(text, options = {}) {
+    const session = Session.create({ mode: options.mode || 'watch', steps: options.steps || 'passes' });
+    const heard = [];
+    const send = (event) => {
+        const outcome = session.dispatch(event);
+        for (const effect of outcome.effects) {
+            if (effect.type === 'predictions') {
+                heard.push(effect.summary);
+            }
+        }
+        return outcome;
+    };
+    send({ type: 'load', clock: options.clock === undefined ? null : options.clock });
+    if (options.stream) {
+        // Read in pieces, each report told as it is read.
+        const parser = RunParser.createParser({ onReport: (report, run) => send({ type: 'report-read', run }) });
+        const pieces = options.stream(text);
+        for (const piece of pieces) {
+            parser.push(piece);
+            options.between?.(session, send);
+        }
+        send({ type: 'loaded', result: parser.end(), name: 'run.txt', bytes: text.length, elapsed: 1, stopped: false });
+    } else {
+        send({ type: 'loaded', result: RunParser.parseRun(text), name: 'run.txt', bytes: text.length, elapsed: 1, stopped: false });
+    }
+    return { session, send, heard, see: () => see(session.view()) };
+}
+
+// Everything in the view that could tell an outcome, and the question and
+// its feedback, as predict.test.js reads them off the page.
+function see(view) {
+    const stage = view.stage;
+    const predict = view.predict;
+    const sort = view.sort ? view.sort.key : null;
+    const figures = view.figures;
+    return {
+        phase: view.phase,
+        steps: view.steps,
+        report: view.report,
+        question: predict.question ? { kind: predict.question.kind, text: predict.question.text, detail: predict.question.detail } : null,
+        feedback: predict.feedback ? { correct: String(predict.feedback.correct), shown: predict.feedback.shown ? 'true' : null, text: predict.feedback.text } : null,
+        chart: stage && { stage: stage.name, values: stage.values.join(','), exchanged: stage.exchanged, label: stage.label, pair: stage.pair },
+        hidden: stage && {
+            added: stage.added,
+            stageName: stage.stageName,
+            stageText: stage.stageText,
+            listText: stage.values.join(', '),
+            swaps: stage.counts.swaps === null ? '' : String(stage.counts.swaps),
+            optimisedNote: stage.note,
+            running: CodePanel.runningWords(stage.lesson, sort),
+            swapCount: CodePanel.variables(stage.lesson, sort)[5].value,
+            current: CodePanel.runningRoles(stage.lesson),
+        },
+        figures: figures && {
+            totals: figures.totals,
+            refCompares: figures.reference.compares,
+            refSwaps: figures.reference.swaps,
+            refFormulas: [figures.reference.comparesFormula, figures.reference.swapsFormula],
+            refWords: [figures.reference.comparesWords, figures.reference.swapsWords],
+            optimisedList: figures.optimised.rows.join(''),
+            optimised: ['plain', 'shrinking', 'earlyExit', 'both'].map((name) => figures.optimised.data[name]),
+            relation: figures.relation,
+        },
+        score: predict.score && { right: predict.score.right, asked: predict.score.asked,
+            kinds: Object.fromEntries(Object.entries(predict.score.kinds).map(([kind, { right, asked }]) => [kind, right + ' of ' + asked])) },
+        mistakes: predict.mistakes,
+        note: predict.note,
+        playing: view.playing,
+        slider: view.slider,
+        controls: view.controls,
+        stepsNote: view.sort ? view.sort.stepsNote : null,
+        focus: view.focus,
+    };
+}
+
+// Nothing the view shows while `q` is open tells its answer.
+function assertHidden(state, q, where) {
+    if (q.kind.startsWith('report-')) {
+        assert.deepEqual(state.figures, { totals: HELD, refCompares: '?', refSwaps: '?', refFormulas: ['?', '?'], refWords: [HELD, HELD],
+            optimisedList: HELD, optimised: ['', '', '', ''], relation: '' }, where);
+        // The slider's length is the report's compares in compare steps,
+        // and its passes in pass steps.
+        assert.deepEqual([state.slider.max, state.slider.disabled], [0, true], where);
+        return;
+    }
+    assert.deepEqual([state.chart.stage, state.chart.values, state.chart.exchanged], [q.chartStage, q.before.join(','), ''], where);
+    assert.doesNotMatch(state.chart.label, /exchang|left as|greater|swaps/, where);
+    assert.deepEqual(state.hidden, {
+        added: '', stageName: '', stageText: '', listText: q.before.join(', '), swaps: '', optimisedNote: '', running: '', swapCount: '',
+        current: q.kind === 'exchange' ? ['compare', 'test'] : ['outer'],
+    }, where);
+}
+
+// Answers every question of every report of a run in `steps`, as a student
+// stepping on with Step ▶ would, checking the view before and after each;
+// returns the tally expected (model.newTally).
+function answerRun(page, runCase, text, steps) {
+    const tally = model.newTally();
+    let i = 0;
+    for (const { key } of page.session.view().reports) {
+        const report = REPORTS.find((r) => r.key === key);
+        if (key !== page.session.view().report) {
+            page.send({ type: 'report', key });
+        }
+        const questions = model.expectedQuestions(runCase, text, report, steps);
+        // Another report opens at its incoming list, where its questions start.
+        if (page.session.view().slider.value !== 0) {
+            assert.equal(questions.length, 0, key + ' opens at stage 0');
+            page.send({ type: 'first' });
+        }
+        // The slider tells its length once the report's questions are answered.
+        let last = 0;
+        let next = 0;
+        for (let stage = 0; stage <= last; stage++) {
+            if (stage > 0) {
+                page.send({ type: 'step', by: 1 });
+            }
+            for (; next < questions.length && questions[next].stage === stage; next++) {
+                const q = questions[next];
+                const where = runCase.name + ', ' + key + ' ' + steps + ' stage ' + stage + ', ' + q.kind;
+                const before = page.see();
+                assert.deepEqual(before.question, { kind: q.kind, text: q.text, detail: q.detail || before.question.detail }, where);
+                assertHidden(before, q, where);
+                if (QUIET.includes(runCase.sort) && !q.kind.startsWith('report-')) {
+                    // How many passes the report makes would tell which is
+                    // the last, and the last makes no exchange.
+                    assert.deepEqual([before.slider.max, before.slider.disabled], [0, true], where);
+                }
+                const how = POLICY[i % POLICY.length];
+                if (how === 'shown') {
+                    page.send({ type: 'show' });
+                } else if (q.kind === 'exchange' && i % 2 === 0) {
+                    page.send({ type: 'key', key: model.said(q, how) === 'yes' ? 'y' : 'N', target: 'button' });
+                } else {
+                    page.send({ type: 'answer', value: String(model.said(q, how)) });
+                }
+                i++;
+                const after = page.see();
+                model.assertAnswered(after, q, how, questions, runCase, where);
+                model.count(tally, q, how, { report: key, steps, stage: stage });
+                assert.equal(after.score.asked, tally.asked, where);
+            }
+            const state = page.see();
+            assert.equal(state.question, null, runCase.name + ' ' + key + ' stage ' + stage + ': nothing more asked');
+            if (stage === 0) {
+                // Held back longer for a sort that stops when quiet: the
+                // questions' own stages tell how far to go.
+                last = Math.max(state.slider.max, ...questions.map((q) => q.stage));
+            }
+        }
+        assert.equal(next, questions.length, key + ': every question asked');
+    }
+    return tally;
+}
+
+for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? [[c, 'passes']] : [[c, 'compares'], [c, 'passes']]))) {
+    test('every question in ' + steps + ' steps answered right, wrong and shown, nothing told before its answer: ' + runCase.name, () => {
+        const text = runCase.text();
+        const page = open(text, { mode: 'predict', steps });
+        let state = page.see();
+        assert.deepEqual([state.phase, page.session.view().sort.key, state.steps], [runCase.sort === 'other' || !text.includes('Best Case:\n') ? state.phase : 'ready', runCase.sort, steps]);
+        assert.equal(Boolean(state.note), Boolean(runCase.note));
+        if (runCase.note) {
+            assert.match(state.note, runCase.note);
+        }
+        const tally = answerRun(page, runCase, text, steps);
+        state = page.see();
+        const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
+        assert.deepEqual(state.score, { right: tally.right, asked: tally.asked, kinds });
+        assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result }) => ({ report, steps: kind, stage, kind: asked, result })),
+            tally.mistakes.map(({ feedback, ...entry }) => entry));
+        // Each mistake's button: its stage as answered, with its feedback,
+        // in predict mode still, asking nothing; the first and the last.
+        for (const k of tally.mistakes.length ? [...new Set([0, tally.mistakes.length - 1])] : []) {
+            const mistake = tally.mistakes[k];
+            page.send({ type: 'mistake', entry: state.mistakes[k] });
+            const at = page.see();
+            assert.deepEqual([at.report, at.steps, at.slider.value], [mistake.report, mistake.steps, mistake.stage]);
+            assert.deepEqual([at.question, at.feedback.text, at.feedback.correct], [null, mistake.feedback, 'false']);
+            assert.equal(at.score.asked, tally.asked, 'nothing more counted');
+            if (mistake.kind === 'exchange') {
+                assert.notEqual(at.chart.exchanged, '', 'the outcome shown');
+            }
+        }
+    });
+}
+
+test('a run the page refuses is shown up to its broken line, keeps its checked compares, and asks nothing', () => {
+    const page = open(support.runCopy('no-swap-count', 8), { mode: 'predict' });
+    let state = page.see();
+    assert.equal(state.phase, 'error');
+    assert.equal(page.session.view().message.refusal, 'swaps-uncounted');
+    assert.match(state.note, /asks nothing about a run it refuses/);
+    // Its one stage, the incoming list, as in watch mode.
+    assert.deepEqual([state.question, state.score, state.chart.stage], [null, null, 'incoming']);
+    assert.notEqual(state.figures.totals, HELD);
+    // A refusal after passes that fit the plain sort: those passes'
+    // compares are replayed and checked, and shown; after a pass that fits
+    // no sort, none is.
+    const rows = [
+        { name: 'pass #4 counts no swap', broken: run8.replace(/(End of Pass #4: [^\n]*swaps = )25/, '$122'), sort: 'plain', steps: 'compares', last: 28 },
+        { name: 'pass #3 fits no sort, pass #4 counts too few', broken: run8.replace(/(End of Pass #3: [^\n]*swaps = )22/, '$162'), sort: 'other', steps: 'passes', last: 4 },
+    ];
+    for (const row of rows) {
+        const refused = open(row.broken, { steps: 'compares' });
+        refused.send({ type: 'last' });
+        state = refused.see();
+        assert.deepEqual([state.phase, refused.session.view().sort.key, state.steps, state.slider.value], ['error', row.sort, row.steps, row.last], row.name);
+        assert.equal(state.chart.pair === null, row.steps === 'passes', row.name);
+    }
+});
+
+// ---- The rules, one table of events each ----
+
+// Events by name, as the page's controls and keys send them.
+const EVENTS = {
+    next: { type: 'step', by: 1 },
+    back: { type: 'step', by: -1 },
+    first: { type: 'first' },
+    last: { type: 'last' },
+    play: { type: 'play' },
+    passOn: { type: 'pass', direction: 1 },
+    passBack: { type: 'pass', direction: -1 },
+    show: { type: 'show' },
+    compares: { type: 'steps', kind: 'compares' },
+    passes: { type: 'steps', kind: 'passes' },
+    watch: { type: 'mode', mode: 'watch' },
+    predict: { type: 'mode', mode: 'predict' },
+    right: { type: 'key', key: 'ArrowRight', target: 'other' },
+    left: { type: 'key', key: 'ArrowLeft', target: 'other' },
+    space: { type: 'key', key: ' ', target: 'button' },
+    y: { type: 'key', key: 'y', target: 'other' },
+    n: { type: 'key', key: 'n', target: 'other' },
+};
+
+function events(page, list) {
+    for (const item of list) {
+        page.send(typeof item === 'string' ? EVENTS[item] : item);
+    }
+}
+
+// Where the view is, in short: the stage shown, the question open (kind
+// and stage asked) and the score.
+function where(page) {
+    const view = page.session.view();
+    const question = view.predict.question;
+    return {
+        steps: view.steps,
+        report: view.report,
+        stage: view.slider.value,
+        chart: view.stage.name,
+        question: question ? question.kind + ' ' + question.place.stage : null,
+        asked: view.predict.score ? view.predict.score.asked : null,
+    };
+}
+
+test('stepping and the shown rule: a jump shows and counts nothing, Back and First ask nothing, a step kind switched keeps the place', () => {
+    // Run 8 in predict mode, pass steps; the worst report's questions shown
+    // at once (stage 0), then each row's events and where they lead.
+    const rows = [
+        { name: 'the report\'s two questions first', events: [], at: { stage: 0, question: 'report-compares 0', asked: 0 } },
+        { name: 'Step ▶ with a question open goes nowhere', events: ['next', 'right', 'passOn'], at: { stage: 0, question: 'report-compares 0', asked: 0 } },
+        { name: 'the slider past pass #3: shown, not asked, not counted', events: ['show', 'show', { type: 'slider', stage: 4 }],
+            at: { stage: 4, chart: '3', question: null, asked: 2 } },
+        { name: 'a step asks about pass #4', events: ['show', 'show', { type: 'slider', stage: 4 }, 'next'], at: { stage: 5, chart: '4', question: 'pass-swaps 5', asked: 2 } },
+        { name: 'Back closes it uncounted', events: ['show', 'show', { type: 'slider', stage: 4 }, 'next', 'back'], at: { stage: 4, question: null, asked: 2 } },
+        { name: 'First asks no report question again', events: ['show', 'show', 'next', 'first'], at: { stage: 0, question: null, asked: 2 } },
+        { name: 'stages passed by a jump are shown: no question on the way back up', events: ['show', 'show', 'last', 'first', 'next', 'next', 'next'],
+            at: { stage: 3, question: null, asked: 2 } },
+        { name: 'Last » shows the rest', events: ['show', 'show', 'last'], at: { stage: 8, chart: 'sorted', question: null, asked: 2 } },
+        { name: 'in compare steps the place is kept: the end of the last pass', events: ['show', 'show', 'last', 'compares'],
+            at: { steps: 'compares', stage: 49, chart: '49', question: null, asked: 2 } },
+        { name: 'a switch with a pass question open lands before it, asking nothing made up', events: ['show', 'show', 'next', 'compares'],
+            at: { steps: 'compares', stage: 0, chart: '0', question: null, asked: 2 } },
+        { name: 'a switch with a report question open keeps it open', events: ['show', 'compares'],
+            at: { steps: 'compares', stage: 0, question: 'report-swaps 0', asked: 1 } },
+        { name: 'from compares to passes inside pass #1: the end of pass #0', events: ['show', 'show', 'compares', 'next', 'show', 'next', 'show', 'passOn', 'passOn', 'passes'],
+            at: { steps: 'passes', stage: 2, chart: '1', question: null, asked: 4 } },
+        { name: 'Pass ▶▶ over a pass never shown: its end shown, not asked', events: ['show', 'show', 'compares', 'passOn'],
+            at: { steps: 'compares', stage: 7, question: null, asked: 2 } },
+        { name: 'then a step asks', events: ['show', 'show', 'compares', 'passOn', 'next'], at: { steps: 'compares', stage: 8, question: 'exchange 8', asked: 2 } },
+        { name: '◀◀ Pass asks nothing', events: ['show', 'show', 'compares', 'passOn', 'next', 'passBack'], at: { steps: 'compares', stage: 7, question: null, asked: 2 } },
+        { name: 'another report opens at its questions; back again, the place is where it was shown', events: ['show', 'show', 'last', { type: 'report', key: 'best' }],
+            at: { report: 'best', stage: 0, question: 'report-compares 0', asked: 2 } },
+        { name: 'and the first report again, at the stage shown, which it has shown', events: ['show', 'show', 'last', { type: 'report', key: 'best' }, { type: 'report', key: 'worst' }],
+            at: { report: 'worst', stage: 0, question: null, asked: 2 } },
+        { name: 'another report at the same stage, not shown there: its questions first', events: ['show', 'show', 'next', 'show', { type: 'report', key: 'random' }],
+            at: { report: 'random', stage: 0, question: 'report-compares 0', asked: 3 } },
+        { name: 'watch mode asks nothing', events: ['watch', 'next', 'next'], at: { stage: 2, question: null, asked: null } },
+        { name: 'and predict mode again keeps the score', events: ['show', 'watch', 'next', 'predict'], at: { stage: 1, question: null, asked: 1 } },
+    ];
+    for (const row of rows) {
+        const page = open(run8, { mode: 'predict' });
+        events(page, row.events);
+        const at = where(page);
+        assert.deepEqual(Object.fromEntries(Object.keys(row.at).map((name) => [name, at[name]])), row.at, row.name);
+    }
+});
+
+test('a mistake\'s button: its stage as answered, past a question left open, which closes uncounted', () => {
+    const page = open(run8, { mode: 'predict' });
+    events(page, ['show', 'show', 'next', { type: 'answer', value: '0' }, 'next']);
+    let view = page.session.view();
+    assert.deepEqual([view.predict.question.kind, view.slider.value, view.predict.score.asked], ['pass-swaps', 2, 3]);
+    const entry = view.predict.mistakes[2];
+    assert.deepEqual([entry.stage, entry.kind], [1, 'pass-swaps']);
+    // Back to pass #0's mistake while pass #1's question is open.
+    page.send({ type: 'mistake', entry });
+    view = page.session.view();
+    assert.deepEqual([view.slider.value, view.predict.question, view.predict.feedback, view.predict.score.asked], [1, null, entry.feedback, 3]);
+    // Pass #1 was left unanswered: a step there asks it again.
+    events(page, ['next']);
+    assert.deepEqual(where(page), { steps: 'passes', report: 'worst', stage: 2, chart: '1', question: 'pass-swaps 2', asked: 3 });
+    // A mistake further on, in the other step kind, jumps there, and shows
+    // what it passes.
+    const other = open(run8, { mode: 'predict', steps: 'compares' });
+    events(other, ['show', 'show', { type: 'slider', stage: 20 }, 'next', 'show', 'first']);
+    const later = other.session.view().predict.mistakes[2];
+    events(other, ['passes', { type: 'mistake', entry: later }]);
+    assert.deepEqual(where(other), { steps: 'compares', report: 'worst', stage: 21, chart: '21', question: null, asked: 3 });
+});
+
+test('the keys: with a question open, → and space only go back to it; Y and N answer an exchange, but not with Ctrl, Alt or Meta, nor in a field', () => {
+    const start = ['show', 'show', 'compares', 'next'];
+    const rows = [
+        { name: '→ goes back to the question', keys: [EVENTS.right], at: { stage: 1, question: 'exchange 1', asked: 2 }, focus: 'question' },
+        { name: 'space neither answers nor plays', keys: [EVENTS.space], at: { stage: 1, question: 'exchange 1', asked: 2 }, focus: 'question', playing: false },
+        { name: 'Y answers', keys: [EVENTS.y], at: { stage: 1, question: null, asked: 3 }, focus: 'next' },
+        { name: 'N answers', keys: [{ ...EVENTS.n, key: 'N' }], at: { stage: 1, question: null, asked: 3 } },
+        { name: 'Y the question took itself is not answered twice', keys: [{ ...EVENTS.y, taken: true }], at: { stage: 1, question: 'exchange 1', asked: 2 } },
+        ...['ctrlKey', 'altKey', 'metaKey'].map((modifier) => ({ name: modifier + ' with Y answers nothing', keys: [{ ...EVENTS.y, [modifier]: true }],
+            at: { stage: 1, question: 'exchange 1', asked: 2 }, taken: false })),
+        ...['ctrlKey', 'altKey', 'metaKey'].map((modifier) => ({ name: modifier + ' with N answers nothing', keys: [{ ...EVENTS.n, [modifier]: true }],
+            at: { stage: 1, question: 'exchange 1', asked: 2 }, taken: false })),
+        { name: 'Y in a text field answers nothing', keys: [{ ...EVENTS.y, target: 'field' }], at: { stage: 1, question: 'exchange 1', asked: 2 }, taken: false },
+        { name: 'another letter is not taken', keys: [{ ...EVENTS.y, key: 'x' }], at: { stage: 1, question: 'exchange 1', asked: 2 }, taken: false },
+        { name: '← goes back, closing the question uncounted', keys: [EVENTS.left], at: { stage: 0, question: null, asked: 2 } },
+        { name: 'End shows the rest', keys: [EVENTS.y, { type: 'key', key: 'End', target: 'other' }], at: { stage: 49, question: null, asked: 3 } },
+        { name: 'Home goes back to the incoming list', keys: [EVENTS.y, { type: 'key', key: 'Home', target: 'other' }], at: { stage: 0, question: null, asked: 3 } },
+        { name: 'Page Down goes to the end of the pass', keys: [EVENTS.y, { type: 'key', key: 'PageDown', target: 'other' }], at: { stage: 7, question: null, asked: 3 } },
+        { name: 'space plays once answered', keys: [EVENTS.y, EVENTS.space], at: { stage: 1, question: null, asked: 3 }, playing: true },
+        { name: 'a held space does not toggle', keys: [EVENTS.y, EVENTS.space, { ...EVENTS.space, repeat: true }], at: { stage: 1, question: null, asked: 3 }, playing: true },
+    ];
+    for (const row of rows) {
+        const page = open(run8, { mode: 'predict' });
+        events(page, start);
+        let outcome = null;
+        for (const key of row.keys) {
+            outcome = page.send(key);
+        }
+        const at = where(page);
+        assert.deepEqual(Object.fromEntries(Object.keys(row.at).map((name) => [name, at[name]])), row.at, row.name);
+        if (row.focus) {
+            assert.equal(page.session.view().focus, row.focus, row.name);
+        }
+        if (row.playing !== undefined) {
+            assert.equal(page.session.view().playing, row.playing, row.name);
+        }
+        if (row.taken !== undefined) {
+            assert.equal(outcome.taken, row.taken, row.name);
+        }
+    }
+});
+
+test('Play: stages a second, not frames; in predict mode it stops at each question and goes on a stage\'s time after it is answered', () => {
+    const page = open(run8, { steps: 'compares' });
+    page.send({ type: 'play', now: 0 });
+    const tick = (time, speed = 10) => page.send({ type: 'tick', time, speed });
+    tick(1000);
+    assert.equal(page.session.view().slider.value, 1, 'the first frame shows one stage');
+    tick(1050);
+    assert.equal(page.session.view().slider.value, 1, 'half a stage\'s time: nothing yet');
+    assert.equal(tick(1100).changed, true);
+    assert.equal(page.session.view().slider.value, 2);
+    tick(2100);
+    assert.equal(page.session.view().slider.value, 12, 'a long frame skips stages rather than slowing down');
+    tick(9000, 300);
+    assert.deepEqual([page.session.view().slider.value, page.session.view().playing], [49, false], 'Play stops at the last stage');
+    page.send({ type: 'play', now: 9100 });
+    assert.deepEqual([page.session.view().slider.value, page.session.playing], [0, true], 'Play at the end starts again from the first');
+
+    const predict = open(run8, { mode: 'predict', steps: 'compares' });
+    events(predict, [{ type: 'answer', value: '49' }, { type: 'answer', value: '28' }, 'play']);
+    predict.send({ type: 'tick', time: 1000, speed: 300 });
+    assert.deepEqual([where(predict).question, predict.session.playing, predict.session.view().playing], ['exchange 1', false, true],
+        'at its question, waiting, still playing');
+    predict.send({ type: 'tick', time: 2000, speed: 300 });
+    assert.equal(where(predict).stage, 1, 'no frames while it waits');
+    predict.send({ type: 'answer', value: 'yes', now: 3000 });
+    assert.equal(predict.session.playing, true);
+    predict.send({ type: 'tick', time: 3001, speed: 300 });
+    assert.equal(where(predict).question, null, 'less than a stage\'s time after the answer');
+    // Thirty stages' time: it stops at the first that asks.
+    predict.send({ type: 'tick', time: 3100, speed: 300 });
+    assert.deepEqual([where(predict).question, where(predict).asked], ['exchange 2', 3]);
+    predict.send({ type: 'play' });
+    assert.equal(predict.session.view().playing, false, 'Pause still pauses');
+    events(predict, ['play']);
+    assert.deepEqual([predict.session.view().playing, predict.session.view().focus], [false, 'question'], 'Play with a question open goes back to it');
+});
+
+test('while a run is still read, predict mode holds back everything past the incoming list, and the first report\'s figures', () => {
+    const lines = (text) => text.split(/(?<=\n)/);
+    const seen = [];
+    const page = open(run8, {
+        mode: 'predict',
+        stream: lines,
+        between: (session) => {
+            const view = session.view();
+            if (view.shown && view.complete === 'false') {
+                seen.push(view);
+            }
+        },
+    });
+    assert.ok(seen.length > 10);
+    for (const view of seen) {
+        assert.deepEqual([view.slider.value, view.slider.max, view.slider.disabled, view.controls.play, view.controls.next, view.controls.last],
+            [0, 0, true, true, true, true]);
+        assert.equal(view.figures.totals, HELD);
+        assert.equal(view.predict.question, null);
+        assert.match(view.predict.note, /once the whole run is read/);
+    }
+    // The reports offered while read, those to come disabled.
+    const offered = [...new Set(seen.map((view) => view.reports.map((r) => (r.disabled ? '-' : r.key)).join(' ')))];
+    assert.deepEqual(offered, ['worst - -', 'worst random -', 'worst random best']);
+    // Events sent meanwhile stay at the incoming list.
+    const held = open(run8, { mode: 'predict', stream: lines, between: (session, send) => {
+        if (session.view().shown && session.view().complete === 'false') {
+            for (const event of ['next', 'last', 'play', 'compares', 'passes']) {
+                send(EVENTS[event]);
+            }
+            send({ type: 'slider', stage: 5 });
+            assert.equal(session.view().slider.value, 0);
+        }
+    } });
+    assert.deepEqual(where(held), { steps: 'passes', report: 'worst', stage: 0, chart: 'incoming', question: 'report-compares 0', asked: 0 });
+    // In watch mode the first report is stepped through at once.
+    const watch = open(run8, { stream: lines, between: (session, send) => {
+        if (session.view().shown && session.view().complete === 'false' && session.view().slider.value === 0) {
+            send(EVENTS.last);
+            assert.equal(session.view().slider.value, 8);
+        }
+    } });
+    assert.equal(where(watch).stage, 8, 'the place kept as the rest is read');
+    assert.equal(page.session.view().phase, 'ready');
+});
+
+test('the link: predict mode and the step kind while predict mode is on', () => {
+    const rows = [
+        { search: '', mode: 'watch', steps: 'passes', link: '?n=8&clock=0' },
+        { search: '?mode=predict', mode: 'predict', steps: 'passes', link: '?n=8&clock=0&mode=predict&steps=passes' },
+        { search: '?mode=predict&steps=compares', mode: 'predict', steps: 'compares', link: '?n=8&clock=0&mode=predict&steps=compares' },
+        { search: '?steps=compares', mode: 'watch', steps: 'compares', link: '?n=8&clock=0' },
+        { search: '?mode=quiz&steps=pairs', mode: 'watch', steps: 'passes', link: '?n=8&clock=0' },
+    ];
+    for (const row of rows) {
+        const options = Session.linkOptions(row.search);
+        assert.deepEqual([options.mode, options.steps], [row.mode, row.steps], row.search);
+        const page = open(run8, options);
+        assert.deepEqual([page.session.view().mode, page.session.view().steps], [row.mode, row.steps], row.search);
+        assert.equal(page.session.linkQuery('?n=8&clock=0&mode=predict&steps=compares'), row.link, row.search);
+    }
+});
+
+test('the hook hears each report\'s predictions once they end: at its last stage, at another report, at a new run', () => {
+    const page = open(run8, { mode: 'predict', clock: 0 });
+    events(page, [{ type: 'answer', value: '48' }, 'show', 'next', { type: 'answer', value: '7' }, 'next', { type: 'answer', value: '7' }]);
+    assert.deepEqual(page.heard, [], 'nothing ends before the report\'s last stage');
+    events(page, ['last']);
+    assert.deepEqual(page.heard.splice(0), [{ n: 8, clock: 0, sort: 'plain', report: 'worst', steps: 'passes',
+        scores: { 'pass-swaps': { right: 1, asked: 2 }, 'report-compares': { right: 0, asked: 1 }, 'report-swaps': { right: 0, asked: 1 } },
+        mistakes: [{ stage: 0, kind: 'report-compares', answer: 48 }, { stage: 0, kind: 'report-swaps', answer: 'shown' },
+            { stage: 2, kind: 'pass-swaps', answer: 7 }] }]);
+    events(page, [{ type: 'report', key: 'random' }, 'show', 'show', 'compares', 'next', 'y', { type: 'report', key: 'best' }]);
+    assert.deepEqual(page.heard.splice(0).map((s) => [s.report, s.steps, Object.keys(s.scores).join(' ')]),
+        [['random', 'passes', 'report-compares report-swaps'], ['random', 'compares', 'exchange']], 'one for each step kind asked in');
+    events(page, ['show', 'watch']);
+    assert.deepEqual(page.heard.splice(0).map((s) => [s.report, s.steps]), [['best', 'compares']], 'watch mode ends them');
+    events(page, ['predict', 'show', { type: 'load', clock: 5 }]);
+    assert.deepEqual(page.heard.splice(0).map((s) => [s.report, s.clock]), [['best', 0]], 'a new run ends them');
+});
+
+// ---- No compare the run did not make ----
+
+// Every event the page can send, in a fixed pseudo-random order.
+function* randomEvents(count, seed) {
+    let x = seed;
+    const next = () => {
+        x = (x * 1103515245 + 12345) % 2147483648;
+        return x / 2147483648;
+    };
+    const names = Object.keys(EVENTS);
+    for (let k = 0; k < count; k++) {
+        const r = next();
+        if (r < 0.1) {
+            yield { type: 'slider', stage: Math.floor(next() * 60) };
+        } else if (r < 0.15) {
+            yield { type: 'report', key: REPORTS[Math.floor(next() * 3)].key };
+        } else if (r < 0.2) {
+            yield { type: 'answer', value: String(Math.floor(next() * 10)) };
+        } else if (r < 0.25) {
+            yield { type: 'tick', time: k * 100, speed: 30 };
+        } else if (r < 0.3) {
+            yield { type: 'mistake', entry: { report: 'worst', steps: 'compares', stage: Math.floor(next() * 40) } };
+        } else {
+            yield EVENTS[names[Math.floor(next() * names.length)]];
+        }
+    }
+}
+
+test('a run whose passes fit no sort the page knows: shown and asked in pass steps only, and no event reaches a compare stage', () => {
+    const cocktail = support.runCopy('cocktail', 8);
+    const runs = [
+        { name: 'forward then back', text: cocktail },
+        { name: 'odd-even', text: support.runCopy('even-odd', 8) },
+        { name: 'forward then back, cut short', text: cocktail.slice(0, cocktail.indexOf('Random Case:') + 300) },
+    ];
+    for (const { name, text } of runs) {
+        for (const [mode, steps] of [['watch', 'compares'], ['predict', 'compares'], ['watch', 'passes']]) {
+            const page = open(text, { mode, steps });
+            const first = page.session.view();
+            assert.deepEqual([first.sort.key, first.sort.compares, first.steps], ['other', false, 'passes'], name);
+            assert.equal(first.sort.stepsNote, 'Compare steps are only for a sort the page knows: it cannot replay this run\'s compares one by one.');
+            let stages = 0;
+            for (const event of randomEvents(3000, name.length + steps.length)) {
+                page.send(event);
+                const view = page.session.view();
+                assert.equal(view.steps, 'passes', name + ': ' + JSON.stringify(event));
+                assert.equal(view.stage.pair, null, name + ': ' + JSON.stringify(event));
+                if (view.predict.question) {
+                    assert.match(view.predict.question.kind, /^(pass-swaps|report-)/, name);
+                }
+                stages = Math.max(stages, view.slider.value);
+            }
+            assert.ok(stages > 5, name + ': the passes were shown');
+        }
+    }
+    // While compare steps are offered the note is empty.
+    const plain = open(run8, { steps: 'compares' }).session.view();
+    assert.deepEqual([plain.steps, plain.sort.compares, plain.sort.stepsNote], ['compares', true, '']);
+    const run = RunParser.parseRun(cocktail).run;
+    assert.throws(() => Replay.replayCompare(run.reports[0], run.sort, 1, new Int32Array(8)), /not replayed/);
+});
+
+test('the message a load ends with', () => {
+    const outcome = (text) => RunWords.outcomeMessage(RunParser.parseRun(text), 'run.txt', 1234, 56, false);
+    assert.deepEqual(outcome(run8), { text: 'run.txt: N = 8, 1.2 kB, read in 56 ms.', kind: 'info', refusal: '', line: null });
+    assert.match(outcome(support.runCopy('tail', 8)).text, /Made by the sort that stops each pass before the settled tail\.$/);
+    const cut = outcome(run8.slice(0, run8.indexOf('Random Case:') + 200));
+    assert.equal(cut.kind, 'warning');
+    assert.match(cut.text, /Shown are the complete passes: worst Case: all 7 passes; Random Case: /);
+    assert.deepEqual([outcome('N? ').kind, outcome('').kind], ['error', 'error']);
+});
