@@ -15,6 +15,16 @@ const support = require('./support.js');
 support.findChromium();
 
 const wait = { timeout: 15000 };
+
+// Every wait of these tests is bounded and says what it waited for, so that
+// a fault fails its test at once with that, rather than holding the suite.
+async function waitUntil(page, what, predicate, arg) {
+    try {
+        return await page.waitForFunction(predicate, arg, wait);
+    } catch (error) {
+        throw new Error('waited ' + wait.timeout + ' ms for ' + what + ': ' + error.message);
+    }
+}
 const run8 = support.dataRun('run-8.txt');
 
 // run-8 with the sort that stops after a pass without exchange, its random
@@ -113,29 +123,48 @@ async function heldRun(text, initScript) {
     siteHeldAfterFirstReport(dir, text);
     const site = await support.startServer(dir);
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    const close = async () => {
+        await page.close();
+        await site.close();
+    };
+    try {
+        return await startHeld(page, initScript, site.url, close);
+    } catch (error) {
+        // An open server would keep the tests' process, and the suite, from ending.
+        await close();
+        throw error;
+    }
+}
+
+// heldRun's run started on `page`, the page of the site at `url`.
+async function startHeld(page, initScript, url, close) {
+    // Clicks and fills wait no longer than the rest.
+    page.setDefaultTimeout(wait.timeout);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     if (initScript) {
         await page.addInitScript(initScript);
     }
-    await page.goto(site.url + 'index.html');
+    await page.goto(url + 'index.html');
     await page.evaluate(() => {
         const channel = new BroadcastChannel('stand-in');
-        globalThis.standIn = { channel, held: new Promise((resolve) => { channel.onmessage = resolve; }) };
+        globalThis.standIn = { channel, held: false };
+        channel.onmessage = () => {
+            globalThis.standIn.held = true;
+        };
     });
     await page.fill('#run-n', '8');
     await page.fill('#run-clock', '0');
     await page.click('#run-start');
-    await page.evaluate(() => globalThis.standIn.held);
-    await page.waitForSelector('#view[data-complete="false"]:not([hidden])', wait);
+    await waitUntil(page, 'the stand-in program to write the first report and hold back the rest', () => globalThis.standIn.held);
+    await waitUntil(page, 'the first report shown while the run is still read', () => {
+        const view = document.getElementById('view');
+        return !view.hidden && view.dataset.complete === 'false';
+    });
     const release = async () => {
         await page.evaluate(() => globalThis.standIn.channel.postMessage('go'));
-        await page.waitForFunction(() => document.getElementById('run').dataset.state !== 'running' &&
-            document.body.dataset.state !== 'loading', null, wait);
-    };
-    const close = async () => {
-        await page.close();
-        await site.close();
+        await waitUntil(page, 'the run to end and the page to be done with it, once the rest was let go', () =>
+            document.getElementById('run').dataset.state !== 'running' && document.body.dataset.state !== 'loading');
     };
     return { page, errors, release, close };
 }
@@ -233,6 +262,7 @@ test('a file opened shows its first report before it is read to the end, later r
     fs.writeFileSync(file, text);
     server = server || (await support.startServer());
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    page.setDefaultTimeout(wait.timeout);
     try {
         await page.goto(server.url + 'index.html');
         await page.evaluate(() => {
@@ -249,7 +279,11 @@ test('a file opened shows its first report before it is read to the end, later r
             }).observe(document.body, { attributes: true, childList: true, subtree: true });
         });
         await page.setInputFiles('#file', file);
-        assert.equal(await support.loaded(page), 'ready');
+        const state = await waitUntil(page, 'the file to be read to the end', () => {
+            const s = document.body.dataset.state;
+            return s === 'ready' || s === 'error' ? s : null;
+        });
+        assert.equal(await state.jsonValue(), 'ready');
         const seen = await page.evaluate(() => globalThis.seenEarly);
         assert.ok(seen.length > 0, 'the first report was shown before the end');
         assert.equal(seen[0].state, 'loading');
