@@ -240,6 +240,9 @@ class Gathering(unittest.TestCase):
             ("a mistake of a kind not asked", body_of(report_result(
                 mistakes=[*good["mistakes"][:2], {"stage": 0, "kind": "report-swaps",
                                                   "answer": 3}])), {}, 400),
+            ("a count below 0, sent by hand", body_of(report_result(
+                mistakes=[{"stage": 3, "kind": "pass-swaps", "answer": -4},
+                          *good["mistakes"][1:]])), {}, 400),
             ("a count answered yes", body_of(report_result(
                 mistakes=[{"stage": 3, "kind": "pass-swaps", "answer": "yes"},
                           *good["mistakes"][1:]])), {}, 400),
@@ -305,6 +308,32 @@ class Gathering(unittest.TestCase):
                                            .replace('"Ada"', f'"Name {student}"')]))
                           for student in range(30) for row in REPORT_ROWS)
         self.assertEqual(found, expected)
+
+
+class BodiesNoParserTakes(unittest.TestCase):
+    def test_deep_nesting_gets_400_and_the_terminal_nothing(self):
+        root = scratch()
+        site = make_site(os.path.join(root, "site"))
+        answers = os.path.join(root, "answers.csv")
+        server = Server("--bind", "127.0.0.1", "--port", "0", "--site", site,
+                        "--results", answers)
+        # Brackets inside a text are no nesting: the name below is taken.
+        cases = (("lists 2000 deep", b"[" * 2000 + b"]" * 2000, 400,
+                  b"nest past 5 levels"),
+                 ("objects 600 deep", b'{"a":' * 600 + b"1" + b"}" * 600, 400,
+                  b"nest past 5 levels"),
+                 ("six deep", b"[[[[[[1]]]]]]", 400, b"nest past 5 levels"),
+                 ("brackets in a name", body_of(report_result(name="[[[[[[{{{{{{")), 204, b""))
+        try:
+            for what, body, expected, reason in cases:
+                with self.subTest(what):
+                    status, _, text = post(server.port, body, source=source())
+                    self.assertEqual(status, expected, text)
+                    self.assertIn(reason, text)
+        finally:
+            status, out, err = server.stop()
+            shutil.rmtree(root)
+        self.assertEqual((status, out, err), (0, "", ""))
 
 
 class NotGathering(unittest.TestCase):

@@ -9,6 +9,8 @@ outside the site, one in a sibling folder whose name begins as the site's does. 
 class_results_test.py. Exits non-zero on a failure.
 """
 
+import asyncio
+import collections
 import contextlib
 import email.utils
 import http.client
@@ -21,6 +23,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import time
 import unittest
 import urllib.parse
 
@@ -175,6 +178,36 @@ class Serving(unittest.TestCase):
         finally:
             for student in students:
                 student.close()
+
+
+    def test_a_room_behind_one_address(self):
+        # Forty-five browsers behind one address (a school's router), each loading 35 files
+        # six at a time, as a browser does over HTTP/1.0: none is turned away.
+        files = [name for name in SITE_FILES if " " not in name and name != "teacher.html"]
+        statuses = collections.Counter()
+
+        async def fetch(target):
+            reader, writer = await asyncio.open_connection(
+                "127.0.0.1", self.server.port, local_addr=("127.0.0.9", 0))
+            writer.write(f"GET /{target} HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            head, _, body = (await reader.read()).partition(b"\r\n\r\n")
+            writer.close()
+            statuses[status_of(head.decode("latin-1")), body == SITE_FILES[target]] += 1
+
+        async def browser():
+            targets = [files[k % len(files)] for k in range(35)]
+
+            async def six_at_a_time(lane):
+                for target in targets[lane::6]:
+                    await fetch(target)
+
+            await asyncio.gather(*map(six_at_a_time, range(6)))
+
+        async def room():
+            await asyncio.wait_for(asyncio.gather(*(browser() for _ in range(45))), HANG_GUARD)
+
+        asyncio.run(room())
+        self.assertEqual(statuses, {(200, True): 45 * 35})
 
 
 class Addresses(unittest.TestCase):
@@ -469,6 +502,58 @@ class BadClients(unittest.TestCase):
                 connection.close()
 
 
+class SlowBodies(unittest.TestCase):
+    """Results whose bodies come a byte at a time, each well within its deadline: only the
+    bounds on connections end them."""
+
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+        self.tool = load_tool()
+        self.tool.serving.BODY_DEADLINE = 10 ** 6
+        self.server = None
+        self.slow = []
+
+    def tearDown(self):
+        for connection in self.slow:
+            connection.close()
+        if self.server:
+            self.server.close()
+        shutil.rmtree(self.root)
+
+    def start_slow(self, source):
+        connection = connect(self.server.port, source=source)
+        connection.sendall(b"POST /results HTTP/1.0\r\nContent-Type: application/json\r\n"
+                           b"Content-Length: 400\r\n\r\n{")
+        self.slow.append(connection)
+        return connection
+
+    def serve(self, **options):
+        results = self.tool.store.Results.open(os.path.join(self.root, "answers.csv"))
+        self.server = InProcess(self.tool, self.site, results, **options)
+
+    def test_past_the_bound_of_one_address_the_oldest_goes(self):
+        self.tool.serving.SLOW_AFTER = 0.2
+        self.tool.serving.MOST_SLOW_FROM_ONE_ADDRESS = 2
+        self.serve()
+        first, second, third = (self.start_slow("127.0.1.2") for _ in range(3))
+        elsewhere = self.start_slow("127.0.1.3")
+        self.assertTrue(closed(first), "the oldest slow body of the address was kept")
+        # Swept more than once by now; the others stay, within the bound.
+        time.sleep(4 * self.tool.serving.SWEEP_EVERY)
+        self.assertEqual(readable([second, third, elsewhere], 0), [])
+
+    def test_at_the_bound_of_all_a_slow_body_makes_room(self):
+        self.tool.serving.SLOW_AFTER = 10 ** 6
+        self.serve(most=3)
+        slow = [self.start_slow(f"127.0.1.{host}") for host in (4, 5, 6)]
+        # Connections are taken in the order they came: the three are in before this one.
+        status, _, body = get(self.server.port, "/style.css", source="127.0.1.7")
+        self.assertEqual((status, body), (200, SITE_FILES["style.css"]))
+        self.assertTrue(closed(slow[0]), "the oldest slow body was kept at the bound")
+        self.assertEqual(readable(slow[1:], 0), [])
+
+
 def readable(connections, timeout):
     """Those of `connections` with something to read or closed; poll, as select takes no
     descriptor past 1,023."""
@@ -501,7 +586,7 @@ class Limits(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def test_the_open_file_limit_is_raised(self):
-        # Started with the usual soft limit of 1,024: 256 connections need more.
+        # Started with the usual soft limit of 1,024: 1,024 connections need more.
         hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
         if hard != resource.RLIM_INFINITY and hard < 1024 + 1:
             self.skipTest(f"the hard open-file limit is {hard}")
@@ -514,12 +599,13 @@ class Limits(unittest.TestCase):
         finally:
             server.kill()
         tool = load_tool()
+        needed = 2 * tool.serving.MOST_CONNECTIONS + tool.serving.SPARE_FILES
         self.assertGreaterEqual(int(soft.group(1)),
-                                2 * tool.serving.MOST_CONNECTIONS + tool.serving.SPARE_FILES)
+                                needed if hard == resource.RLIM_INFINITY else min(needed, hard))
 
     def test_the_listen_queue_holds_a_room(self):
-        # Thirty students, four connections each, arriving at once.
-        room = 30 * 4
+        # Forty-five students, six connections each, arriving at once.
+        room = 45 * 6
         server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site)
         try:
             listing = subprocess.run(["ss", "-Hltn", f"sport = :{server.port}"],

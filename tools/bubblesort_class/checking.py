@@ -130,8 +130,8 @@ def answer_of(mistake, kind):
         return answer
     if answer == "shown":
         return answer
-    check(type(answer) is int and abs(answer) <= LARGEST_ANSWER,
-          f"a {kind} answer must be a whole number or shown")
+    check(type(answer) is int and 0 <= answer <= LARGEST_ANSWER,
+          f"a {kind} answer must be a whole number from 0 to {LARGEST_ANSWER} or shown")
     return str(answer)
 
 

@@ -36,10 +36,10 @@ BUILD_HINT = ("build it from the checkout with "
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
          ".css": "text/css; charset=utf-8", ".wasm": "application/wasm",
          ".png": "image/png", ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8"}
-# A room's browsers connect at once, several connections each. With the usual queue of 5
+# A room's browsers connect at once, six connections each. With the usual queue of 5
 # connections not yet taken, those past it wait for the browser to try again, a second or
 # more later.
-WAITING_CONNECTIONS = 128
+WAITING_CONNECTIONS = 512
 # Deadlines in all, not for each read, so that a byte every few seconds cannot hold on. A
 # browser sends its request in one piece: the body's deadline runs from the end of the head.
 HEAD_DEADLINE = 10.0
@@ -57,7 +57,9 @@ SEND_TIMEOUT = 10.0
 # How long an answer that leaves a request unread waits for the client to close, so that
 # the client reads the answer rather than a reset.
 LINGER = 1.0
-MOST_CONNECTIONS = 256
+# Above what 45 browsers open at once, six each; a connection costs a coroutine and a
+# descriptor or two.
+MOST_CONNECTIONS = 1024
 # What is read of a file, and handed to the connection, at a time.
 FILE_CHUNK = 64 * 1024
 # Besides two descriptors for each connection (its socket, the file it is sent): the
