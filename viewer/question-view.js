@@ -34,6 +34,7 @@
             mistakes: $('mistakes'),
         };
         ui.number = answerButton('number');
+        containMistakes(ui.mistakes);
         ui.question.addEventListener('click', (event) => {
             const button = event.target.closest('button[data-answer]');
             if (!button) {
@@ -157,14 +158,28 @@
             item.dataset.asked = String(asked);
             item.textContent = root.Questions.KIND_NAMES[kind] + ': ' + right + ' of ' + asked;
         }
-        // Mistakes are only ever added, till a new run's score: a run of
+        // Mistakes are only ever added, till a new run's score, which
+        // app.js draws with no mistakes before the first answer: a run of
         // N = 1000 in compare steps may list thousands.
         const listed = ui.mistakes.children.length;
-        if (listed > mistakes.length || (listed > 0 && ui.mistakes.firstElementChild.mistake !== mistakes[0])) {
+        if (listed > mistakes.length) {
             ui.mistakes.replaceChildren(...mistakes.map(mistakeItem));
         } else {
             ui.mistakes.append(...mistakes.slice(listed).map(mistakeItem));
         }
+    }
+
+    // The mistakes' list is laid out and painted apart from the rest of the
+    // page. Without that, every answer's changes elsewhere (the score, the
+    // question shown or closed, the focus) walked through all its entries
+    // on the way to the frame: an answer took twice as long with 600 listed
+    // as with 10. Paint containment clips to the list's box, which so keeps
+    // room for the buttons' focus rings (2px, 2px out). Set here, as the
+    // page's style sheets give the list no rule of its own.
+    function containMistakes(list) {
+        list.style.contain = 'content';
+        list.style.paddingBlock = '4px';
+        list.style.paddingInlineEnd = '4px';
     }
 
     function mistakeItem(mistake) {

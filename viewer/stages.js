@@ -40,8 +40,9 @@
         };
     }
 
-    // Room for one more stage; a sort the page does not know may make more
-    // passes than any it knows.
+    // Room for one more stage: a sort the page does not know may make more
+    // passes than any it knows, and until-quiet makes its one pass even
+    // where N ≤ 0 leaves the lists empty: three stages, in room for two.
     function makeRoom(report) {
         if (report.compares.length > report.stageCount) {
             return;

@@ -5,6 +5,14 @@
 // each `rounds` times (default 21) in the random report's pass #1. With
 // --versus, the watch-mode step is also timed, in the same turns, on the
 // viewer in the folder OTHER (a checkout's viewer/ of the commit before).
+// Then whether an answer costs more as the answers add up: on a fresh page,
+// 610 questions answered in a row from pass #1, each by Show me, so that
+// every answer adds a line to the mistakes list (shown under the score),
+// each timed to its frame painted; three such pages, one at a time and
+// closed after, and with --versus as many of OTHER between them (pages of
+// one browser share their renderer, so one page's long list would weigh on
+// another's frames). Told: the medians of answers 1 to 21 (about answer 10)
+// and 590 to 610 (about answer 600) over the three pages.
 // Usage: BUBBLESORT=path/to/bubblesort node scripts/measure-predict.js [N] [rounds] [--versus OTHER]
 'use strict';
 
@@ -46,6 +54,41 @@ async function timed(page, names) {
             channel.port2.postMessage(null);
         });
     }), names);
+}
+
+// The answers given in a row, and the windows of them whose medians are
+// told: answer 10 and answer 600, ten either side.
+const ANSWERS = 610;
+const WINDOWS = [{ name: 'answer 10', from: 1, to: 21 }, { name: 'answer 600', from: 590, to: 610 }];
+
+const SEQUENCES = 3;
+
+// The time of each of ANSWERS answers by Show me on a fresh page, the step
+// to the next question between them.
+async function answersInARow(browser, url, file, start) {
+    const page = await openAt(browser, url, file, start);
+    try {
+        await timed(page, ['#next']); // the first question
+        const times = [];
+        for (let k = 0; k < ANSWERS; k++) {
+            times.push(await timed(page, ['#question [data-answer="show"]']));
+            await timed(page, ['#next']);
+        }
+        const listed = await page.$$eval('#mistakes li', (items) => items.length);
+        if (listed < ANSWERS) {
+            throw new Error('the mistakes list holds ' + listed + ' answers of ' + ANSWERS);
+        }
+        return times;
+    } finally {
+        await page.close();
+    }
+}
+
+// `sequences`: the times of each page's answers.
+function describeAnswers(name, sequences) {
+    const medians = WINDOWS.map(({ from, to }) => median(sequences.flatMap((times) => times.slice(from - 1, to))));
+    console.log('  ' + name + ': ' + WINDOWS.map((w, k) => w.name + ' ' + medians[k].toFixed(2) + ' ms').join(', ') +
+        '; ' + (medians[1] / medians[0]).toFixed(2) + ' times as long at answer 600');
 }
 
 async function main() {
@@ -90,6 +133,26 @@ async function main() {
         console.log('  the step to the next question, predict mode:   ' + median(times.question).toFixed(2) + ' ms');
         const both = times.answer.map((t, k) => t + times.question[k]);
         console.log('  the two together:                              ' + median(both).toFixed(2) + ' ms');
+
+        for (const page of [watch, before, predict]) {
+            if (page) {
+                await page.close();
+            }
+        }
+        const quizUrl = (url) => url + 'index.html?mode=predict&steps=compares';
+        const mine = [];
+        const others = [];
+        for (let k = 0; k < SEQUENCES; k++) {
+            mine.push(await answersInARow(browser, quizUrl(server.url), file, start));
+            if (otherServer) {
+                others.push(await answersInARow(browser, quizUrl(otherServer.url), file, start));
+            }
+        }
+        console.log(ANSWERS + ' answers by Show me in a row, each listed as a mistake, ' + SEQUENCES + ' pages of each, medians:');
+        describeAnswers('this viewer', mine);
+        if (otherServer) {
+            describeAnswers('the other viewer', others);
+        }
     } finally {
         await browser.close();
         await server.close();

@@ -135,14 +135,27 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
             button: 'worst Case: pass steps, stage 0: How many exchanges will this report make in all? (missed)' }]);
         await page.click('#mistakes button');
         assert.deepEqual(await heard(page), [['mistake', 'worst', 'passes', 0]]);
+        // The list is painted within its own box: a button's focus ring
+        // (style.css: 2px wide, 2px off the button) still lies inside it.
+        const ringInside = await page.evaluate(() => {
+            const list = document.getElementById('mistakes');
+            const box = list.getBoundingClientRect();
+            const button = list.querySelector('button').getBoundingClientRect();
+            const out = 4;
+            return button.top - out >= box.top && button.bottom + out <= box.bottom && button.left - out >= box.left && button.right + out <= box.right;
+        });
+        assert.equal(ringInside, true);
         // One more mistake is added to the list; a new run's score empties it.
         const listed = () => page.$$eval('#mistakes li', (list) => list.map((li) => li.dataset.kind + ' ' + li.dataset.result));
-        await page.evaluate(() => {
+        const kept = await page.evaluate(() => {
+            const first = document.querySelector('#mistakes li');
             globalThis.quiz.arrive({ report: 'worst', steps: 'passes', stage: 1 }, 'step');
             globalThis.quiz.show();
             globalThis.QuestionView.score(globalThis.quiz.score, globalThis.quiz.mistakes);
+            return document.querySelector('#mistakes li') === first;
         });
         assert.deepEqual(await listed(), ['report-swaps wrong', 'pass-swaps shown']);
+        assert.equal(kept, true, 'the entry listed before is kept, not drawn again');
         await page.evaluate(() => globalThis.QuestionView.score({ right: 0, asked: 0, kinds: Object.fromEntries(globalThis.Questions.KINDS.map((k) => [k, { right: 0, asked: 0 }])) }, []));
         assert.deepEqual(await listed(), []);
         assert.equal(await page.textContent('#score .score-total'), '0 of 0 right');
