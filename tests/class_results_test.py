@@ -20,6 +20,7 @@ import shutil
 import signal
 import socket
 import stat
+import subprocess
 import unittest
 from unittest import mock
 
@@ -619,6 +620,180 @@ class TheFile(unittest.TestCase):
                                  "room, results": 204, "teacher, the view": 200,
                                  "teacher, its script": 200, "teacher, the page": 404,
                                  "teacher, results": 404})
+
+
+class WhileServing(unittest.TestCase):
+    """What the teacher, or another program, does to the file while the room answers."""
+
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+        self.answers = os.path.join(self.root, "answers.csv")
+        self.server = None
+
+    def tearDown(self):
+        if self.server:
+            self.server.kill()
+        shutil.rmtree(self.root)
+
+    def start(self, path=None):
+        self.server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                             "--results", path or self.answers)
+        return self.server
+
+    def answer(self, identity):
+        self.assertEqual(post(self.server.port, body_of(report_result(id=identity)),
+                              source=source())[0], 204)
+
+    def view_ids(self):
+        view = json.loads(get(self.server.port, "/teacher/results.json")[2])
+        return [result["id"] for result in view["results"]][::2], view
+
+    def stopped(self):
+        status, out, err = self.server.stop()
+        self.assertEqual((status, err), (0, ""))
+        return out
+
+    def test_an_edit_by_sed_loses_no_answer(self):
+        self.start()
+        self.answer("before")
+        subprocess.run(["sed", "-i", "s/Ada/Ana/", self.answers], check=True)
+        for identity in ("one", "two", "three"):
+            self.answer(identity)
+        self.stopped()
+        self.start()
+        ids, view = self.view_ids()
+        self.assertEqual(ids, ["before", "one", "two", "three"])
+        self.assertEqual([result["name"] for result in view["results"]][:2], ["Ana", "Ana"])
+        self.assertEqual(stat.S_IMODE(os.stat(self.answers).st_mode), 0o600)
+
+    def test_a_save_of_an_older_copy_gets_the_rows_it_lacks(self):
+        # An editor opened the file after the first answer and saves it after the second.
+        self.start()
+        self.answer("first")
+        snapshot = os.path.join(self.root, "editor's copy")
+        shutil.copy(self.answers, snapshot)
+        self.answer("second")
+        os.replace(snapshot, self.answers)
+        self.answer("third")
+        ids, _ = self.view_ids()
+        out = self.stopped()
+        self.assertEqual(ids, ["first", "second", "third"])
+        self.assertEqual([row.split(",")[0] for row in rows_of(read(self.answers))],
+                         ['"first"', '"first"', '"second"', '"second"', '"third"', '"third"'])
+        self.assertIn(f"{self.answers} was saved anew by another program: the answers go on "
+                      "in it; 2 rows it lacked, taken after it was read, are written again.",
+                      out)
+
+    def test_a_file_removed_or_emptied_starts_again_without_its_rows(self):
+        def emptied():
+            with open(self.answers, "w", encoding="utf-8"):
+                pass
+
+        def emptied_by_an_editor():
+            with open(self.answers + ".new", "w", encoding="utf-8", newline="") as file:
+                file.write(HEADER)
+            os.replace(self.answers + ".new", self.answers)
+
+        cases = (("removed", lambda: os.remove(self.answers), "was removed"),
+                 ("emptied", emptied, "was emptied"),
+                 ("saved with its header alone", emptied_by_an_editor, "was saved anew"))
+        for what, done, said in cases:
+            with self.subTest(what):
+                if os.path.exists(self.answers):
+                    os.remove(self.answers)
+                self.start()
+                self.answer("removed-by-the-teacher")
+                done()
+                self.answer("after")
+                ids, _ = self.view_ids()
+                out = self.stopped()
+                self.assertEqual(ids, ["after"])
+                text = read(self.answers)
+                self.assertTrue(text.startswith(HEADER), text)
+                self.assertEqual(len(rows_of(text)), 2)
+                self.assertNotIn("removed-by-the-teacher", text)
+                self.assertIn(f"{self.answers} {said}", out)
+
+    def test_a_path_that_names_something_else_gets_a_file_beside_it(self):
+        self.start()
+        self.answer("first")
+        os.remove(self.answers)
+        os.mkdir(self.answers)
+        self.answer("second")
+        ids, view = self.view_ids()
+        out = self.stopped()
+        beside = os.path.join(self.root, "answers-1.csv")
+        self.assertEqual(ids, ["first", "second"])
+        self.assertEqual(len(rows_of(read(beside))), 4)
+        self.assertEqual(stat.S_IMODE(os.stat(beside).st_mode), 0o600)
+        told = (f"{self.answers} is no longer the answers' file: they go on in {beside}, "
+                "with every row before.")
+        self.assertEqual(view["notice"], told)
+        self.assertIn(told, out)
+
+
+class Opening(unittest.TestCase):
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+        self.answers = os.path.join(self.root, "answers.csv")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def serve(self, path):
+        return run_tool("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                        "--results", path)
+
+    def test_a_link_as_the_file_is_refused(self):
+        elsewhere = os.path.join(self.root, "elsewhere.csv")
+        with open(elsewhere, "w", encoding="utf-8"):
+            pass
+        os.chmod(elsewhere, 0o644)
+        os.symlink(elsewhere, self.answers)
+        status, out, err = self.serve(self.answers)
+        self.assertEqual((status, out), (2, ""), err)
+        self.assertIn(f"--results {self.answers}: a symbolic link", err)
+        self.assertEqual((read(elsewhere), stat.S_IMODE(os.stat(elsewhere).st_mode)),
+                         ("", 0o644))
+
+    def test_a_file_made_before_is_the_teachers_alone_once_served(self):
+        linked = os.path.join(self.root, "linked")
+        os.symlink(self.root, linked)
+        for what, text in (("made by touch", ""), ("this program's", HEADER)):
+            with self.subTest(what):
+                with open(self.answers, "w", encoding="utf-8", newline="") as file:
+                    file.write(text)
+                os.chmod(self.answers, 0o644)
+                # A folder on the way that is a link is followed.
+                server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                                "--results", os.path.join(linked, "answers.csv"))
+                try:
+                    self.assertEqual(stat.S_IMODE(os.stat(self.answers).st_mode), 0o600)
+                    self.assertIn(f"kept in {self.answers},", server.out)
+                finally:
+                    server.kill()
+                self.assertTrue(read(self.answers).startswith(HEADER))
+
+    def test_one_server_for_a_file(self):
+        first = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                       "--results", self.answers)
+        try:
+            status, out, err = self.serve(self.answers)
+            self.assertEqual((status, out), (2, ""), err)
+            self.assertIn(f"bubblesort-class: --results {self.answers}: another "
+                          "bubblesort-class gathers the answers into this file already "
+                          f"(process {first.process.pid}, port {first.port})", err)
+            # It holds when the file is replaced, and ends with the first server.
+            os.replace(self.answers, self.answers + ".old")
+            self.assertEqual(self.serve(self.answers)[0], 2)
+        finally:
+            first.stop()
+        self.assertEqual(stat.S_IMODE(os.stat(self.answers + ".lock").st_mode), 0o600)
+        second = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                        "--results", self.answers)
+        self.assertEqual(second.stop()[0], 0)
 
 
 def post_to(port, host):

@@ -147,6 +147,8 @@ class InProcess:
         if self.thread.is_alive():
             raise AssertionError(f"the server did not stop within {HANG_GUARD} s")
         self.listener.close()
+        if self.server.results:
+            self.server.results.close()
 
     def run(self, coroutine):
         """What `coroutine` returns, run on the server's own loop."""

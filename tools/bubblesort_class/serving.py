@@ -26,7 +26,7 @@ import threading
 import time
 import urllib.parse
 
-from . import CannotServe, PROG
+from . import CannotServe, PROG, say
 from .addresses import LOOPBACK
 from .checking import BadResult, parsed_result, result_rows
 from .store import FileFull
@@ -464,8 +464,14 @@ class ClassServer:
         only(request, "GET", "HEAD")
         with_body = request.method != "HEAD"
         if path == "/teacher/results.json":
-            view = await self.loop.run_in_executor(self.files, self.results.view_bytes)
-            await send(writer, http.HTTPStatus.OK, JSON_HEADERS, view, with_body)
+            length, pieces = await self.loop.run_in_executor(self.files,
+                                                             self.results.view_pieces)
+            writer.write(head_bytes(http.HTTPStatus.OK,
+                                    [*JSON_HEADERS, f"Content-Length: {length}"]))
+            for piece in pieces if with_body else ():
+                writer.write(piece)
+                await drained(writer)
+            await drained(writer)
         elif path in ("/teacher", "/teacher.html"):
             await self.send_file(writer, request, site_file(self.site, "/" + TEACHER_PAGE),
                                  with_body)
@@ -534,14 +540,6 @@ JSON_HEADERS = ("Content-Type: application/json", "Cache-Control: no-store")
 def quiet_exception(loop, context):
     """What the event loop would print as a traceback, as one line."""
     say(f"{PROG}: {context.get('exception') or context['message']}", sys.stderr)
-
-
-def say(line, stream=None):
-    """A line on the terminal, which is no reason to stop when it cannot be written."""
-    try:
-        print(line, file=stream or sys.stdout, flush=True)
-    except (OSError, ValueError):
-        pass
 
 
 def loopback_host(request):

@@ -1,25 +1,44 @@
-"""The answers' file, and what the teacher's view is given of it."""
+"""The answers' file, and what the teacher's view is given of it.
+
+The file is the teacher's as much as the server's: it may be opened in an editor or a
+spreadsheet and saved, emptied or removed while the room answers. Before each write the
+server looks at what the path names now, so that an answer acknowledged is never lost and a
+row the teacher removed never comes back.
+"""
 
 import csv
+import errno
+import fcntl
 import io
 import json
 import os
 import re
+import stat
 import threading
+import zlib
 
-from . import CannotServe, PROG
+from . import CannotServe, PROG, say
 from .checking import CHOICES, COLUMNS, FORMULA_STARTS
+
+# Past this the file takes no more answers; a new file continues the class. Some 350,000 rows
+# of the usual size, far past a term of a class.
+LARGEST_FILE = 64 * 1024 * 1024
+# The view keeps its rows as JSON text, compressed this many rows at a time.
+ROWS_A_BLOCK = 1000
+
 
 def as_text(value):
     """A text field as a spreadsheet must show it: never run as a formula."""
     return "'" + value if value.startswith(FORMULA_STARTS) else value
 
 
-def csv_text(rows):
+def csv_text(rows, guarded=True):
+    """The rows as the file holds them; `guarded` False for rows read from a file, whose
+    text fields have their guard already."""
     out = io.StringIO()
     writer = csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator="\r\n")
     for row in rows:
-        writer.writerow([as_text(field) if index in (2, 11) else field
+        writer.writerow([as_text(field) if guarded and index in (2, 11) else field
                          for index, field in enumerate(row)])
     return out.getvalue()
 
@@ -74,54 +93,177 @@ class FileFull(Exception):
     """The answers' file is at its bound."""
 
 
+class Records:
+    """What the teacher's view is given of the file's rows, in their order: each one's JSON
+    text, compressed a block at a time, as a room's day of answers held as objects would
+    take hundreds of megabytes."""
+
+    def __init__(self):
+        self.blocks = []  # (compressed, length) of ROWS_A_BLOCK rows joined by commas
+        self.recent = []  # the JSON texts of the rows of no block yet
+        self.count = 0
+
+    def add(self, record):
+        self.recent.append(json.dumps(record, ensure_ascii=False,
+                                      separators=(",", ":")).encode("utf-8"))
+        self.count += 1
+        if len(self.recent) == ROWS_A_BLOCK:
+            text = b",".join(self.recent)
+            self.blocks.append((zlib.compress(text), len(text)))
+            self.recent = []
+
+    def pieces(self):
+        """The rows' JSON texts, joined by commas, a block at a time."""
+        for compressed, _ in self.blocks:
+            yield zlib.decompress(compressed)
+        if self.recent:
+            yield b",".join(self.recent)
+
+
+def rows_of(descriptor):
+    """The rows of the open file, read from its start as a restart reads them; a file that
+    is not text has one empty row."""
+    copy = os.dup(descriptor)
+    os.lseek(copy, 0, os.SEEK_SET)
+    with open(copy, "r", encoding="utf-8", newline="") as file:
+        try:
+            yield from csv.reader(file)
+        except (UnicodeDecodeError, csv.Error):
+            yield []
+
+
+def header_of(descriptor):
+    return tuple(next(rows_of(descriptor), ()))
+
+
+def records_of(descriptor):
+    records = Records()
+    rows = rows_of(descriptor)
+    next(rows, None)
+    for row in rows:
+        record = record_of(row)
+        if record:
+            records.add(record)
+    return records
+
+
+def key_of(row):
+    # A result's rows are told apart by their kind; two results of one student in the same
+    # second are one answer sent twice.
+    return hash((row[0], row[1], row[8])) if len(row) == len(COLUMNS) else None
+
+
+def open_file(path, flags=0):
+    """A descriptor of the regular file at `path`, never followed through a link, readable
+    by its owner alone."""
+    descriptor = os.open(path, os.O_RDWR | os.O_APPEND | os.O_NOFOLLOW | os.O_CLOEXEC | flags,
+                         0o600)
+    try:
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise OSError(errno.EINVAL, "not a regular file")
+        os.fchmod(descriptor, 0o600)
+    except OSError:
+        os.close(descriptor)
+        raise
+    return descriptor
+
+
+def sync_folder(path):
+    folder = os.open(os.path.dirname(path), os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        os.fsync(folder)
+    finally:
+        os.close(folder)
+
+
+def take_lock(path):
+    """A lock on FILE.lock, held while the server runs, beside the file rather than on it
+    so that it holds when the file is replaced; CannotServe naming the server that has it."""
+    lock = f"{path}.lock"
+    try:
+        descriptor = open_file(lock, os.O_CREAT)
+    except OSError as error:
+        raise CannotServe(f"--results {path}: its lock, {lock}: {error.strerror}") from None
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        holder = os.pread(descriptor, 100, 0).decode("ascii", "replace").split()
+        os.close(descriptor)
+        pid, port = (holder + ["unknown", "unknown"])[:2]
+        raise CannotServe(f"--results {path}: another {PROG} gathers the answers into this "
+                          f"file already (process {pid}, port {port}); stop that one, or "
+                          "name another file") from None
+    return descriptor
+
+
 class Results:
     """The answers' file, and what the teacher's view is given of it.
 
     A row is on the disk before its result is acknowledged; a write that fails is taken
     back, so that the file holds whole rows only."""
 
-    def __init__(self, path, descriptor, records):
+    def __init__(self, path, descriptor, lock):
         self.path = path
+        self.paths = {path}
         self.descriptor = descriptor
-        self.records = records
+        self.lock_descriptor = lock
+        self.size = os.fstat(descriptor).st_size
+        self.records = Records()
+        self.notice = None
+        self.told_full = False
         self.lock = threading.Lock()
 
     @classmethod
-    def open(cls, path):
+    def open(cls, given):
+        name = os.path.basename(given)
+        # A link on the way to the file's folder is followed; the file itself is no link.
+        path = os.path.join(os.path.realpath(os.path.dirname(os.path.abspath(given))), name)
+        lock = take_lock(path)
         try:
-            descriptor = os.open(path, os.O_RDWR | os.O_APPEND | os.O_CREAT | os.O_CLOEXEC,
-                                 0o600)
+            descriptor = open_file(path, os.O_CREAT)
         except OSError as error:
-            raise CannotServe(f"--results {path}: {error.strerror}") from None
-        results = cls(os.path.realpath(path), descriptor, [])
-        with os.fdopen(os.dup(descriptor), "r", encoding="utf-8", newline="") as file:
-            try:
-                rows = list(csv.reader(file))
-            except (UnicodeDecodeError, csv.Error):
-                rows = [[]]
-        if not rows:
-            results.append(csv_text([COLUMNS]))
-            directory = os.open(os.path.dirname(results.path), os.O_RDONLY)
-            try:
-                os.fsync(directory)
-            finally:
-                os.close(directory)
-        elif tuple(rows[0]) != COLUMNS:
+            os.close(lock)
+            if error.errno == errno.ELOOP:
+                raise CannotServe(f"--results {given}: a symbolic link; name the file it "
+                                  "leads to, or a new file") from None
+            raise CannotServe(f"--results {given}: {error.strerror}") from None
+        results = cls(path, descriptor, lock)
+        results.tell_port("unknown")
+        if results.size == 0:
+            results.start_with_header()
+        elif header_of(descriptor) != COLUMNS:
             os.close(descriptor)
-            raise CannotServe(f"--results {path}: this file is not one of {PROG}'s answers "
+            os.close(lock)
+            raise CannotServe(f"--results {given}: this file is not one of {PROG}'s answers "
                               f"(its first line is not {','.join(COLUMNS)}); name a new file, "
                               "or one this program wrote")
         else:
-            size = os.fstat(descriptor).st_size
-            window = min(size, 1 << 16)  # far longer than a row
-            cut = os.pread(descriptor, window, size - window).rpartition(b"\n")[2]
-            if cut:
-                # A row cut short (the machine stopped while it was written, so it was never
-                # acknowledged) is closed and ended here, or the next row would join it and
-                # be lost when the file is read again. Its quotes are doubled inside a field.
-                results.append(('"' if cut.count(b'"') % 2 else "") + "\r\n")
-        results.records = [record for record in map(record_of, rows[1:]) if record]
+            results.end_a_cut_row()
+            results.records = records_of(descriptor)
         return results
+
+    def close(self):
+        """Closes the file and lets go of its lock, for another server to take."""
+        os.close(self.descriptor)
+        os.close(self.lock_descriptor)
+
+    def tell_port(self, port):
+        """Writes the server's process and port into the lock, for a second server to say."""
+        os.ftruncate(self.lock_descriptor, 0)
+        os.write(self.lock_descriptor, f"{os.getpid()} {port}\n".encode())
+
+    def start_with_header(self):
+        self.append(csv_text([COLUMNS]))
+        sync_folder(self.path)
+
+    def end_a_cut_row(self):
+        window = min(self.size, 1 << 16)  # far longer than a row
+        cut = os.pread(self.descriptor, window, self.size - window).rpartition(b"\n")[2]
+        if cut:
+            # A row cut short (the machine stopped while it was written, so it was never
+            # acknowledged) is closed and ended here, or the next row would join it and
+            # be lost when the file is read again. Its quotes are doubled inside a field.
+            self.append(('"' if cut.count(b'"') % 2 else "") + "\r\n")
 
     def append(self, text):
         data = text.encode("utf-8")
@@ -133,23 +275,156 @@ class Results:
         except OSError:
             os.ftruncate(self.descriptor, size)
             raise
+        finally:
+            self.size = os.fstat(self.descriptor).st_size
 
     def add(self, rows):
         text = csv_text(rows)
         with self.lock:
+            self.follow_the_path()
+            if self.size + len(text.encode("utf-8")) > LARGEST_FILE:
+                self.tell_full()
+                raise FileFull(f"the teacher's file is full ({LARGEST_FILE // 2 ** 20} MB)")
             self.append(text)
             # Read back as a restart reads the file, so that the view is the same.
-            self.records.extend(map(record_of, csv.reader(io.StringIO(text, newline=""))))
+            for row in csv.reader(io.StringIO(text, newline="")):
+                self.records.add(record_of(row))
 
-    def view(self):
+    def tell_full(self):
+        if not self.told_full:
+            say(f"{PROG}: {self.path} is full, at {LARGEST_FILE // 2 ** 20} MB: it takes no "
+                f"more answers. Start {PROG} with --results NEW_FILE to go on.")
+            self.told_full = True
+
+    def follow_the_path(self):
+        """Takes in whatever was done to the file at the path since the last write."""
+        ours = os.fstat(self.descriptor)
+        try:
+            now = os.stat(self.path, follow_symlinks=False)
+        except FileNotFoundError:
+            self.start_again("was removed")
+            return
+        if (now.st_dev, now.st_ino) == (ours.st_dev, ours.st_ino):
+            if ours.st_size == 0:
+                self.start_again("was emptied")
+            elif ours.st_size != self.size:
+                # Changed in place: the view is the file's again.
+                self.size = ours.st_size
+                self.end_a_cut_row()
+                self.records = records_of(self.descriptor)
+            return
+        try:
+            other = open_file(self.path) if stat.S_ISREG(now.st_mode) else None
+        except OSError:
+            other = None
+        if other is not None and os.fstat(other).st_size == 0:
+            os.close(other)
+            self.start_again("was emptied")
+        elif other is not None and header_of(other) == COLUMNS:
+            self.follow_a_save(other)
+        else:
+            if other is not None:
+                os.close(other)
+            self.move_aside()
+
+    def switch_to(self, descriptor):
+        os.close(self.descriptor)
+        self.descriptor = descriptor
+        self.size = os.fstat(descriptor).st_size
+
+    def start_again(self, what):
+        """The teacher removed or emptied the file: a new one with its header, without the
+        rows before, in the view as well."""
+        try:
+            descriptor = open_file(self.path, os.O_CREAT)
+        except OSError:
+            self.move_aside()
+            return
+        self.switch_to(descriptor)
+        if self.size == 0:
+            self.start_with_header()
+        self.records = records_of(self.descriptor)
+        say(f"{PROG}: {self.path} {what} while the room answered: the answers go on in a new "
+            "file there, without the rows before.")
+
+    def follow_a_save(self, descriptor):
+        """Another program saved the file anew, as an editor or a spreadsheet does: from now
+        on the answers go to the new file, with the rows it lacks that came after it was
+        read, those after the last row both files hold."""
+        # The keys' hashes, not the keys: a file of a term's rows takes a few megabytes.
+        theirs = {key_of(row) for row in rows_of(descriptor)} - {None, key_of(COLUMNS)}
+        lacking = []
+        old_rows = rows_of(self.descriptor)
+        next(old_rows, None)
+        for row in old_rows:
+            if key_of(row) in theirs:
+                lacking = []
+            elif key_of(row) is not None:
+                lacking.append(row)
+        self.switch_to(descriptor)
+        self.end_a_cut_row()
+        if not theirs:
+            # Saved with its header alone: the teacher emptied it.
+            lacking = []
+        if lacking:
+            self.append(csv_text(lacking, guarded=False))
+        self.records = records_of(self.descriptor)
+        again = (f"; {len(lacking)} rows it lacked, taken after it was read, are written again"
+                 if lacking else "")
+        say(f"{PROG}: {self.path} was saved anew by another program: the answers go on in "
+            f"it{again}.")
+
+    def move_aside(self):
+        """The path names what is no answers' file: the answers go on in a new file beside
+        it, a copy of the one written so far."""
+        stem, extension = os.path.splitext(self.path)
+        for number in range(1, 10000):
+            path = f"{stem}-{number}{extension}"
+            try:
+                descriptor = open_file(path, os.O_CREAT | os.O_EXCL)
+                break
+            except FileExistsError:
+                continue
+        else:
+            raise OSError(errno.EEXIST, f"no free name beside {self.path}")
+        # Copied by hand: neither sendfile nor copy_file_range writes to a file opened to
+        # append.
+        for offset in range(0, self.size, 1 << 20):
+            data = os.pread(self.descriptor, 1 << 20, offset)
+            while data:
+                data = data[os.write(descriptor, data):]
+        os.fsync(descriptor)
+        sync_folder(path)
+        moved = self.path
+        self.switch_to(descriptor)
+        self.path = path
+        self.paths.add(path)
+        self.notice = (f"{moved} is no longer the answers' file: they go on in {path}, "
+                       "with every row before.")
+        say(f"{PROG}: {self.notice}")
+
+    def view_pieces(self):
+        """The length of the teacher's view, and the pieces of its JSON text: taken on the
+        thread for the file, sent piece by piece, so that no copy of it all is made."""
         with self.lock:
-            return {"results": list(self.records)}
+            snapshot = Records()
+            snapshot.blocks, snapshot.recent = list(self.records.blocks), list(self.records.recent)
+            notice = self.notice
+        start = b'{"results":['
+        end = b"]" + (b',"notice":' + json.dumps(notice, ensure_ascii=False).encode("utf-8")
+                      if notice else b"") + b"}"
+        count = len(snapshot.blocks) + bool(snapshot.recent)
+        length = (len(start) + sum(size for _, size in snapshot.blocks)
+                  + len(b",".join(snapshot.recent)) + max(0, count - 1) + len(end))
 
-    def view_bytes(self):
-        return json.dumps(self.view(), ensure_ascii=False, separators=(",", ":")).encode()
+        def pieces():
+            yield start
+            for number, piece in enumerate(snapshot.pieces()):
+                yield (b"," if number else b"") + piece
+            yield end
+
+        return length, pieces()
 
     def holds(self, path):
-        """Whether `path`, a file of the site, is the answers' file."""
-        return path == self.path
-
-
+        """Whether `path`, a file of the site, is the answers' file, or one it was."""
+        return path in self.paths
