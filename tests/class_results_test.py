@@ -10,6 +10,7 @@ Exits non-zero on a failure.
 """
 
 import asyncio
+import contextlib
 import csv
 import io
 import itertools
@@ -794,6 +795,60 @@ class Opening(unittest.TestCase):
         second = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
                         "--results", self.answers)
         self.assertEqual(second.stop()[0], 0)
+
+
+class Bounds(unittest.TestCase):
+    def setUp(self):
+        self.root = scratch()
+        self.site = make_site(os.path.join(self.root, "site"))
+        self.answers = os.path.join(self.root, "answers.csv")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def test_memory_does_not_grow_with_the_rows(self):
+        # 200,000 rows of a room's answers in the file, read as the server starts; then the
+        # teacher's view of them all, sent in pieces.
+        with open(self.answers, "w", encoding="utf-8", newline="") as file:
+            file.write(HEADER)
+            for result in range(100000):
+                time = f'"2026-12-21T{result // 3600 % 24:02d}:{result // 60 % 60:02d}:' \
+                       f'{result % 60:02d}+01:00",'
+                file.writelines(time + row.replace("b1f0c2d4-0001", f"student-{result}") + "\r\n"
+                                for row in REPORT_ROWS)
+        server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
+                        "--results", self.answers)
+        try:
+            self.assertEqual(post(server.port, body_of(report_result()), source=source())[0],
+                             204)
+            status, head, body = get(server.port, "/teacher/results.json")
+            self.assertEqual((status, len(json.loads(body)["results"])), (200, 200002))
+            self.assertEqual(header(head, "Content-Length"), str(len(body)))
+            with open(f"/proc/{server.process.pid}/status", encoding="ascii") as status_file:
+                resident = re.search(r"^VmRSS:\s+([0-9]+) kB", status_file.read(), re.M)
+        finally:
+            server.kill()
+        self.assertLessEqual(int(resident.group(1)), 100 * 1024)
+
+    def test_past_the_files_bound_507_and_the_terminal_told_once(self):
+        tool = load_tool()
+        server = InProcess(tool, self.site, tool.store.Results.open(self.answers))
+        terminal = io.StringIO()
+        try:
+            self.assertEqual(post(server.port, body_of(report_result()), source=source())[0],
+                             204)
+            # Room for one more result, and not two.
+            tool.store.LARGEST_FILE = len(read(self.answers).encode()) * 2 - len(HEADER)
+            with contextlib.redirect_stdout(terminal):
+                statuses = [post(server.port, body_of(report_result()), source=source())
+                            for _ in range(3)]
+        finally:
+            server.close()
+        self.assertEqual([status for status, _, _ in statuses], [204, 507, 507])
+        self.assertIn(b"507 Insufficient Storage: the teacher's file is full", statuses[1][2])
+        self.assertEqual(len(rows_of(read(self.answers))), 4)
+        self.assertEqual(terminal.getvalue().count("\n"), 1, terminal.getvalue())
+        self.assertIn(f"bubblesort-class: {self.answers} is full", terminal.getvalue())
 
 
 def post_to(port, host):

@@ -164,10 +164,10 @@ def connect(port, source="127.0.0.1", host="127.0.0.1"):
 def read_response(connection):
     """The head and the body of the response, read to the end: the server closes every
     connection after its response."""
-    response = b""
+    response = bytearray()
     while chunk := connection.recv(1 << 16):
         response += chunk
-    head, _, body = response.partition(b"\r\n\r\n")
+    head, _, body = bytes(response).partition(b"\r\n\r\n")
     return head.decode("latin-1"), body
 
 
