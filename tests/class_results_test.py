@@ -182,7 +182,7 @@ class Gathering(unittest.TestCase):
 
     def test_formula_like_names_stay_text_and_numbers_numbers(self):
         cases = (("=1+1", "'=1+1"), ("+41 79", "'+41 79"), ("-2", "'-2"),
-                 ("@SUM(A1)", "'@SUM(A1)"), ("\tTab", "'\tTab"), ("\rReturn", "'\rReturn"),
+                 ("@SUM(A1)", "'@SUM(A1)"), ("\tTab", "'\tTab"), ("Ada\tL", "Ada\tL"),
                  ("Zoë = 1", "Zoë = 1"), ("", ""))
         for name, kept in cases:
             with self.subTest(name=name):
@@ -227,7 +227,17 @@ class Gathering(unittest.TestCase):
             ("an id that starts a formula", body_of(report_result(id="-1+1")), {}, 400),
             ("an empty id", body_of(report_result(id="")), {}, 400),
             ("a name past 40", body_of(report_result(name="a" * 41)), {}, 400),
-            ("a name with a line break", body_of(report_result(name="Ada\nLovelace")), {},
+            *((f"a name with {what}", body_of(report_result(name=f"Ada{character}Lovelace")), {},
+               400)
+              for what, character in (("a line break", "\n"), ("a carriage return", "\r"),
+                                      ("DEL", "\x7f"), ("a C1 control", "\x85"),
+                                      ("the last C1 control", "\x9f"),
+                                      ("a line separator", "\u2028"),
+                                      ("a paragraph separator", "\u2029"),
+                                      ("an embedding mark", "\u202a"),
+                                      ("a right-to-left override", "\u202e"),
+                                      ("an isolate", "\u2066"), ("an isolate's end", "\u2069"))),
+            ("a carriage return to start a name", body_of(report_result(name="\rReturn")), {},
              400),
             ("no score", body_of(report_result(scores={}, mistakes=[])), {}, 400),
             ("an unknown kind", body_of(report_result(

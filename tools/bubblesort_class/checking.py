@@ -21,8 +21,9 @@ CHOICES = {"log": "Log(N)", "nlog": "NLog(N)", "half": "N(N-1)/2", "square": "NÂ
 VERDICTS = ("right", "wrong")
 ID = re.compile(r"[A-Za-z0-9][A-Za-z0-9_-]{0,63}")
 LONGEST_NAME = 40
-# Tabs and carriage returns may stand in a name only to be kept from a spreadsheet's formulas.
-NAME_CONTROLS = re.compile(r"[\x00-\x08\x0a-\x0c\x0e-\x1f\x7f]")
+# No control character but tab, no line or paragraph separator, and none of the marks that
+# turn the direction of the text that follows, which would make a name show as another.
+NAME_CONTROLS = re.compile("[\x00-\x08\x0a-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]")
 SMALLEST_N, LARGEST_N = 2, 3000
 LARGEST_SERIES = 4096
 LARGEST_CLOCK = 4294967295
@@ -32,7 +33,7 @@ LARGEST_ANSWER = 10 ** 12
 # the JSON reader, whose recursion a deep enough body would exhaust.
 MOST_NESTING = 5
 # What a spreadsheet takes as the start of a formula.
-FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+FORMULA_STARTS = ("=", "+", "-", "@", "\t")
 
 
 class BadResult(Exception):
@@ -102,7 +103,8 @@ def student(body):
     name = body.get("name")
     check(isinstance(name, str) and len(name) <= LONGEST_NAME,
           f"name must be a text of at most {LONGEST_NAME} characters")
-    check(not NAME_CONTROLS.search(name), "name must hold no line break or control character")
+    check(not NAME_CONTROLS.search(name), "name must hold no line break, no control character "
+                                          "but tab and no mark that turns the text's direction")
     try:
         name.encode("utf-8")
     except UnicodeEncodeError:
