@@ -706,16 +706,19 @@ class WhileServing(unittest.TestCase):
                 file.write(HEADER)
             os.replace(self.answers + ".new", self.answers)
 
-        cases = (("removed", lambda: os.remove(self.answers), "was removed"),
-                 ("emptied", emptied, "was emptied"),
-                 ("saved with its header alone", emptied_by_an_editor, "was saved anew"))
-        for what, done, said in cases:
+        # The view: at once for a file removed or emptied, at the next answer for a new one.
+        cases = (("removed", lambda: os.remove(self.answers), "was removed", []),
+                 ("emptied", emptied, "was emptied", []),
+                 ("saved with its header alone", emptied_by_an_editor, "was saved anew",
+                  ["removed-by-the-teacher"]))
+        for what, done, said, shown in cases:
             with self.subTest(what):
                 if os.path.exists(self.answers):
                     os.remove(self.answers)
                 self.start()
                 self.answer("removed-by-the-teacher")
                 done()
+                self.assertEqual(self.view_ids()[0], shown)
                 self.answer("after")
                 ids, _ = self.view_ids()
                 out = self.stopped()

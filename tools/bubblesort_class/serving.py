@@ -418,7 +418,8 @@ class ClassServer:
                 await send_refusal(reader, writer, refused)
         except (Gone, OSError, asyncio.CancelledError):
             pass
-        except Exception as error:  # noqa: BLE001 - a fault of this program's: one line, and the room goes on
+        except Exception as error:  # noqa: BLE001
+            # A fault of this program's: one line for it, and the room goes on.
             say(f"{PROG}: a request failed: {error!r}", sys.stderr)
         finally:
             self.connections.leave(connection)

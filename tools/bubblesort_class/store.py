@@ -218,6 +218,8 @@ class Results:
         name = os.path.basename(given)
         # A link on the way to the file's folder is followed; the file itself is no link.
         path = os.path.join(os.path.realpath(os.path.dirname(os.path.abspath(given))), name)
+        if not os.path.isdir(os.path.dirname(path)):
+            raise CannotServe(f"--results {given}: there is no such folder")
         lock = take_lock(path)
         try:
             descriptor = open_file(path, os.O_CREAT)
@@ -327,6 +329,17 @@ class Results:
                 os.close(other)
             self.move_aside()
 
+    def forget_if_removed(self):
+        """A file the teacher removed or emptied leaves the view at once; the next answer
+        starts it again."""
+        ours = os.fstat(self.descriptor)
+        try:
+            now = os.stat(self.path, follow_symlinks=False)
+        except FileNotFoundError:
+            now = None
+        if now is None or (now.st_ino, now.st_dev, ours.st_size) == (ours.st_ino, ours.st_dev, 0):
+            self.records = Records()
+
     def switch_to(self, descriptor):
         os.close(self.descriptor)
         self.descriptor = descriptor
@@ -407,6 +420,7 @@ class Results:
         """The length of the teacher's view, and the pieces of its JSON text: taken on the
         thread for the file, sent piece by piece, so that no copy of it all is made."""
         with self.lock:
+            self.forget_if_removed()
             snapshot = Records()
             snapshot.blocks, snapshot.recent = list(self.records.blocks), list(self.records.recent)
             notice = self.notice
