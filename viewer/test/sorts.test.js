@@ -177,10 +177,12 @@ test('the watch tells runs on lists of many equal values as a full replay does',
     // The last list needs all N-1 passes of either kind, its one largest
     // value first and its one smallest last.
     const lists = (n) => [listOf(n, 3, 7), new Array(n).fill(4), [n + 1, ...listOf(n - 2, n, 11).sort((a, b) => b - a), 0]];
-    for (const sort of Sorts.KEYS) {
+    // Values above 65535 as well, which the parser keeps in an Int32Array.
+    const shifts = [(values) => values, (values) => values.map((v) => v + 70000)];
+    for (const [sort, shift] of Sorts.KEYS.flatMap((key) => shifts.map((s) => [key, s]))) {
         for (const n of [2, 3, 9, 60]) {
             const lines = head(n).slice();
-            lists(n).forEach((incoming, k) => lines.push('', ...support.modelReport(TITLES[k], n, incoming, sort)));
+            lists(n).forEach((incoming, k) => lines.push('', ...support.modelReport(TITLES[k], n, shift(incoming), sort)));
             const outcome = assertSameAsFullReplay(lines.join('\n') + '\n', sort + ' at N = ' + n);
             if (n > 3) {
                 assert.equal(outcome.run.sort, sort, sort + ' at N = ' + n);
@@ -217,14 +219,17 @@ test('the watch tells damaged runs as a full replay does: departures in the sett
         }
     }
     // A value of the settled tail changed after a pass: refused at the
-    // sorted list, where it departed kept.
-    const lost = damagedPasses(incoming[0], false, null);
-    for (const later of lost.passes.slice(3)) {
-        later.values[n - 1] += 100;
+    // sorted list, where it departed kept. One above 65535 has the parser
+    // keep the values in Int32Arrays from that pass on.
+    for (const added of [100, 70000]) {
+        const lost = damagedPasses(incoming[0], false, null);
+        for (const later of lost.passes.slice(3)) {
+            later.values[n - 1] += added;
+        }
+        const outcome = assertSameAsFullReplay(runText(n, [lost, damagedPasses(incoming[1], false), damagedPasses(incoming[2], false)]), 'a value lost, ' + added);
+        assert.equal(outcome.error.refusal, 'values-lost');
+        assert.deepEqual([outcome.run.departure.pass, outcome.run.departure.place], [3, n - 1]);
     }
-    const outcome = assertSameAsFullReplay(runText(n, [lost, damagedPasses(incoming[1], false), damagedPasses(incoming[2], false)]), 'a value lost');
-    assert.equal(outcome.error.refusal, 'values-lost');
-    assert.deepEqual([outcome.run.departure.pass, outcome.run.departure.place], [3, n - 1]);
 });
 
 // ---- Stages.
