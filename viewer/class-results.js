@@ -34,11 +34,15 @@
     // The largest answer the server lists; one beyond it is only counted.
     const LARGEST_ANSWER = 1e12;
 
-    function noticeText(host) {
-        return 'Your answers go to your teacher\'s machine at ' + host + '; nothing leaves the room.';
-    }
-
     const FAILED_TEXT = 'Your last answers did not reach it, even when sent again after 1, 2 and 4 seconds.';
+    const FULL_TEXT = 'Your teacher\'s file of answers is full: your answers are no longer kept. Tell your teacher.';
+
+    // The notice, and after the sender's outcome 'failed' or 'full' what it
+    // means.
+    function noticeText(host, outcome) {
+        const told = { failed: ' ' + FAILED_TEXT, full: ' ' + FULL_TEXT }[outcome] || '';
+        return 'Your answers go to your teacher\'s machine at ' + host + '; nothing leaves the room.' + told;
+    }
 
     // ---- Whether answers are gathered ----
 
@@ -104,11 +108,14 @@
         return id;
     }
 
-    // A name as the server takes it: no control character, no half of a
-    // character, at most 40 characters (code points, as the server counts).
+    // A name as the server takes it: no control character but tab, no line
+    // or paragraph separator, no mark that turns the text's direction, no
+    // half of a character, at most 40 characters (code points, as the server
+    // counts).
+    const NAME_CONTROLS = /[\u0000-\u0008\u000a-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/;
     function cleanName(text) {
         const loneHalf = (c) => c.length === 1 && c >= '\ud800' && c <= '\udfff';
-        const kept = Array.from(String(text)).filter((c) => !/[\u0000-\u001f\u007f]/.test(c) && !loneHalf(c));
+        const kept = Array.from(String(text)).filter((c) => !NAME_CONTROLS.test(c) && !loneHalf(c));
         return Array.from(kept.join('').trim()).slice(0, LONGEST_NAME).join('').trimEnd();
     }
 
@@ -185,13 +192,21 @@
 
     // ---- Sending ----
 
+    // The server's answer once the teacher's file is full.
+    const FULL = 507;
+
     // Sends each result as it comes, never waiting on the page: a failed
-    // send is tried again after 1, 2 and 4 s, then given up. `wait(ms)`
-    // resolves after ms; `told(outcome)` hears 'sent' or 'failed' of each.
+    // send is tried again after 1, 2 and 4 s, then given up. Once the
+    // teacher's file is full nothing more is sent: the server would take
+    // nothing until the teacher starts another. `wait(ms)` resolves after
+    // ms; `told(outcome)` hears 'sent', 'failed' or 'full' of each.
     function createSender({ fetch, wait, told }) {
+        let full = false;
+
         async function attempt(text) {
             try {
                 const response = await fetch(SEND, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: text });
+                full = response.status === FULL;
                 return response.ok;
             } catch (caught) {
                 return false;
@@ -199,16 +214,20 @@
         }
 
         async function send(result) {
+            if (full) {
+                told('full');
+                return false;
+            }
             const text = JSON.stringify(result);
             let sent = await attempt(text);
             for (const delay of RETRY_DELAYS) {
-                if (sent) {
+                if (sent || full) {
                     break;
                 }
                 await wait(delay);
                 sent = await attempt(text);
             }
-            told(sent ? 'sent' : 'failed');
+            told(sent ? 'sent' : (full ? 'full' : 'failed'));
             return sent;
         }
 
@@ -226,6 +245,7 @@
         NAME_KEY,
         ID_RULE,
         FAILED_TEXT,
+        FULL_TEXT,
         noticeText,
         mayAsk,
         isGathering,

@@ -170,6 +170,7 @@ test('the name: at most 40 characters, none a control character, kept as cleaned
         ['é'.repeat(45), 'é'.repeat(40)],
         ['😀'.repeat(41), '😀'.repeat(40)],
         ['Ada\nLovelace\t\u0000\u007f', 'AdaLovelace'],
+        ['Ada\tL\r\u0085\u2028\u202eo\u2066', 'Ada\tLo'],
         ['A\ud800da', 'Ada'],
         ['=1+1', '=1+1'],
     ]) {
@@ -185,6 +186,21 @@ test('the name: at most 40 characters, none a control character, kept as cleaned
         { largest: 4, clock: 1, questions: [] }));
     // The server takes each name; the empty questions are its only complaint.
     assert.deepEqual(serverTakes(names), names.map(() => 'questions must be a list of the 6 questions of a series'));
+});
+
+test('the name\'s rule is the server\'s: each character the server refuses in a name is dropped, and no other', () => {
+    const around = [];
+    for (let code = 0; code <= 0xa0; code++) {
+        around.push(code);
+    }
+    around.push(0x2027, 0x2028, 0x2029, 0x202a, 0x202e, 0x202f, 0x2065, 0x2066, 0x2069, 0x206a);
+    const result = (name) => C.growthResult({ id: 'a', name }, { largest: 4, clock: 1, questions: [] });
+    const taken = serverTakes(around.map((code) => result('A' + String.fromCodePoint(code) + 'B')))
+        .map((answer) => !/^name /.test(answer));
+    around.forEach((code, k) => {
+        const character = String.fromCodePoint(code);
+        assert.equal(C.cleanName('A' + character + 'B') === 'A' + character + 'B', taken[k], 'U+' + code.toString(16));
+    });
 });
 
 test('the id: kept once made, made again when what is kept is not one, from randomUUID or getRandomValues', () => {
@@ -281,8 +297,24 @@ test('a failed send is tried again after 1, 2 and 4 s, then said to have failed'
     }
 });
 
-test('the notice names the address the student reached', () => {
-    assert.equal(C.noticeText('192.168.1.20:8000'), 'Your answers go to your teacher\'s machine at 192.168.1.20:8000; nothing leaves the room.');
+test('a 507, the teacher\'s file full: not tried again, nothing sent after, and said', async () => {
+    const events = [];
+    const fetch = async () => {
+        events.push('fetch');
+        return response(507, '');
+    };
+    const sender = C.createSender({ fetch, wait: async (ms) => events.push(['wait', ms]), told: (outcome) => events.push(['told', outcome]) });
+    assert.equal(await sender.send({ type: 'growth' }), false);
+    assert.equal(await sender.send({ type: 'growth' }), false);
+    assert.deepEqual(events, ['fetch', ['told', 'full'], ['told', 'full']]);
+});
+
+test('the notice names the address the student reached, and says what an outcome means', () => {
+    const notice = 'Your answers go to your teacher\'s machine at 192.168.1.20:8000; nothing leaves the room.';
+    assert.equal(C.noticeText('192.168.1.20:8000'), notice);
+    assert.equal(C.noticeText('192.168.1.20:8000', 'sent'), notice);
+    assert.equal(C.noticeText('192.168.1.20:8000', 'failed'), notice + ' ' + C.FAILED_TEXT);
+    assert.equal(C.noticeText('192.168.1.20:8000', 'full'), notice + ' ' + C.FULL_TEXT);
 });
 
 // ---- class-view.js on a stand-in page ----
