@@ -540,6 +540,7 @@ class TheFile(unittest.TestCase):
             with self.subTest(what):
                 with open(self.answers, "w", encoding="latin-1", newline="") as file:
                     file.write(text)
+                os.chmod(self.answers, 0o644)
                 status, out, err = run_tool("--bind", "127.0.0.1", "--port", "0", "--site",
                                             self.site, "--results", self.answers)
                 self.assertEqual((status, out), (2, ""))
@@ -547,6 +548,7 @@ class TheFile(unittest.TestCase):
                               "one of bubblesort-class's answers", err)
                 with open(self.answers, encoding="latin-1", newline="") as file:
                     self.assertEqual(file.read(), text)
+                self.assertEqual(stat.S_IMODE(os.stat(self.answers).st_mode), 0o644)
 
     def test_kill_after_the_answer_loses_no_row(self):
         server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,

@@ -204,7 +204,11 @@ class Serving(unittest.TestCase):
             await asyncio.gather(*map(six_at_a_time, range(6)))
 
         async def room():
-            await asyncio.wait_for(asyncio.gather(*(browser() for _ in range(45))), HANG_GUARD)
+            try:
+                await asyncio.wait_for(asyncio.gather(*(browser() for _ in range(45))),
+                                       HANG_GUARD)
+            except TimeoutError:
+                self.fail(f"the room's pages were not loaded within {HANG_GUARD} s: {statuses}")
 
         asyncio.run(room())
         self.assertEqual(statuses, {(200, True): 45 * 35})

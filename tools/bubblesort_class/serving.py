@@ -12,6 +12,7 @@ import concurrent.futures
 import datetime
 import email.utils
 import errno
+import functools
 import http
 import ipaddress
 import json
@@ -181,8 +182,7 @@ HEADER_NAME = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+")
 HEAD_END = re.compile(rb"\r?\n\r?\n")
 
 
-# The request is read by hand, not by http.server: its parser reads line by line from a
-# blocking file, which a client sending a byte at a time would hold for as long as it likes.
+# Read by hand: http.server's parser reads a blocking file, so a slow client holds a thread.
 async def read_head(reader):
     """The request line and headers, and what came after them."""
     data = b""
@@ -376,10 +376,8 @@ class ClassServer:
         self.loop.set_exception_handler(quiet_exception)
         self.stopped = asyncio.Event()
         servers = [await asyncio.start_server(
-            lambda reader, writer, teacher_only=teacher_only:
-                self.connected(reader, writer, teacher_only),
-            sock=listener, backlog=WAITING_CONNECTIONS)
-            for listener, teacher_only in self.listeners]
+            functools.partial(self.connected, teacher_only=teacher_only), sock=listener,
+            backlog=WAITING_CONNECTIONS) for listener, teacher_only in self.listeners]
         sweeper = asyncio.create_task(self.sweep_forever())
         if threading.current_thread() is threading.main_thread():
             self.loop.add_signal_handler(signal.SIGINT, self.stopped.set)

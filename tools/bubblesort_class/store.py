@@ -148,23 +148,26 @@ def records_of(descriptor):
 
 
 def key_of(row):
-    # A result's rows are told apart by their kind; two results of one student in the same
-    # second are one answer sent twice.
+    # A row's own key: its time, the student's id and its kind. Two results of one kind
+    # from a student in the same second share it, and are taken for one when files are
+    # matched.
     return hash((row[0], row[1], row[8])) if len(row) == len(COLUMNS) else None
 
 
 def open_file(path, flags=0):
-    """A descriptor of the regular file at `path`, never followed through a link, readable
-    by its owner alone."""
+    """A descriptor of the regular file at `path`, never followed through a link; a file
+    it makes is readable by its owner alone."""
     descriptor = os.open(path, os.O_RDWR | os.O_APPEND | os.O_NOFOLLOW | os.O_CLOEXEC | flags,
                          0o600)
-    try:
-        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
-            raise OSError(errno.EINVAL, "not a regular file")
-        os.fchmod(descriptor, 0o600)
-    except OSError:
+    if not stat.S_ISREG(os.fstat(descriptor).st_mode):
         os.close(descriptor)
-        raise
+        raise OSError(errno.EINVAL, "not a regular file")
+    return descriptor
+
+
+def adopt(descriptor):
+    """The file made the server's: readable by its owner alone, as it holds names."""
+    os.fchmod(descriptor, 0o600)
     return descriptor
 
 
@@ -181,7 +184,7 @@ def take_lock(path):
     so that it holds when the file is replaced; CannotServe naming the server that has it."""
     lock = f"{path}.lock"
     try:
-        descriptor = open_file(lock, os.O_CREAT)
+        descriptor = adopt(open_file(lock, os.O_CREAT))
     except OSError as error:
         raise CannotServe(f"--results {path}: its lock, {lock}: {error.strerror}") from None
     try:
@@ -231,14 +234,14 @@ class Results:
             raise CannotServe(f"--results {given}: {error.strerror}") from None
         results = cls(path, descriptor, lock)
         results.tell_port("unknown")
-        if results.size == 0:
-            results.start_with_header()
-        elif header_of(descriptor) != COLUMNS:
-            os.close(descriptor)
-            os.close(lock)
+        if results.size and header_of(descriptor) != COLUMNS:
+            results.close()
             raise CannotServe(f"--results {given}: this file is not one of {PROG}'s answers "
                               f"(its first line is not {','.join(COLUMNS)}); name a new file, "
                               "or one this program wrote")
+        adopt(descriptor)
+        if results.size == 0:
+            results.start_with_header()
         else:
             results.end_a_cut_row()
             results.records = records_of(descriptor)
@@ -323,7 +326,7 @@ class Results:
             os.close(other)
             self.start_again("was emptied")
         elif other is not None and header_of(other) == COLUMNS:
-            self.follow_a_save(other)
+            self.follow_a_save(adopt(other))
         else:
             if other is not None:
                 os.close(other)
@@ -349,7 +352,7 @@ class Results:
         """The teacher removed or emptied the file: a new one with its header, without the
         rows before, in the view as well."""
         try:
-            descriptor = open_file(self.path, os.O_CREAT)
+            descriptor = adopt(open_file(self.path, os.O_CREAT))
         except OSError:
             self.move_aside()
             return
