@@ -189,11 +189,10 @@
             this.reportIndex = -1;
             this.left = new Map(); // sort: where it stopped fitting
             this.departure = null; // where the run departs from the last sort it fitted
-            // The list the last pass of each kind made. By kind, where the
-            // list a pass made was the one printed, where it last exchanged
-            // (`settled` for the pass being read, `settledBefore` for the
-            // pass before it), which lets the next pass be replayed in part
-            // (see replay).
+            // The list the last pass of each kind made; and by kind, for a
+            // pass whose list was the one printed, where it last exchanged:
+            // `settled` for the pass being read, `settledBefore` for the one
+            // before it, which lets this pass be replayed in part (replay).
             this.lists = { plain: new Int32Array(count), 'from-back': new Int32Array(count) };
             this.settledBefore = {};
             this.settled = {};
@@ -347,22 +346,22 @@
             const backward = kind === 'from-back';
             const seen = this.seen;
             const known = this.settledBefore[kind];
-            // When the pass before of this report was replayed as this kind
-            // and made the printed list, the list before is the one it made,
-            // which `made` still holds. That pass left every place
-            // past its last exchange in its final order, each value there at
-            // least as large as any before it (from the back: at most as
-            // small as any after it), so this pass exchanges nothing from
-            // that compare on, and only the compares before it are replayed.
+            // When this report's pass before was replayed as this kind and
+            // made the printed list, the list before is the one it made,
+            // which `made` still holds. That pass left every place past its
+            // last exchange in its final order, each value there at least as
+            // large as any before it (from the back: at most as small as any
+            // after it), so this pass exchanges nothing from that compare
+            // on, and only the compares before it are replayed.
             const partial = known !== undefined;
             const end = partial ? Math.max(known.lastMove, 0) : this.passes;
             if (!partial) {
                 made.set(before);
             }
             replayMoves(made, backward, end, seen);
-            // The plain pass's compares of two equal values are the equal
-            // pass's exchanges more; those of the pass from the back are
-            // never read. The compares from the end on meet the neighbours
+            // The plain pass's compares of two equal values are the exchanges
+            // the equal pass makes besides; those of the pass from the back
+            // are never read. The compares from the end on meet the neighbours
             // that the pass before left: those past its last exchange were
             // counted then, and the one at it is looked at here.
             let equalMet = null;
