@@ -477,8 +477,8 @@ class BadClients(unittest.TestCase):
         self.tool.serving.Connection.evict = logged_evict
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
-        most = self.tool.serving.MOST_CONNECTIONS
-        server = self.serve(server_class=Logged)
+        most = 256
+        server = self.serve(server_class=Logged, most=most)
         slow = []
         try:
             for _ in range(1100):
