@@ -23,10 +23,12 @@
     }
 
     // The address the student's browser reached, host and port: the
-    // teacher's machine as the room sees it.
-    function showNotice(failed) {
-        ui.notice.textContent = C.noticeText(location.host) + (failed ? ' ' + C.FAILED_TEXT : '');
-        ui.notice.dataset.failed = String(failed);
+    // teacher's machine as the room sees it; after a result, what became of
+    // it ('sent', 'failed' or 'full').
+    function showNotice(outcome) {
+        ui.notice.textContent = C.noticeText(location.host, outcome);
+        ui.notice.dataset.failed = String(outcome === 'failed');
+        ui.notice.dataset.full = String(outcome === 'full');
     }
 
     function start() {
@@ -37,12 +39,12 @@
         ui.name.addEventListener('input', () => {
             name = C.keepName(kept, ui.name.value);
         });
-        showNotice(false);
+        showNotice(null);
         ui.box.hidden = false;
         const sender = C.createSender({
             fetch: (url, options) => fetch(url, options),
             wait: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-            told: (outcome) => showNotice(outcome === 'failed'),
+            told: showNotice,
         });
         const sendIf = (result) => result && sender.send(result);
         globalThis.onPredictionsEnded = (summary) => sendIf(C.reportResult({ id, name }, summary));

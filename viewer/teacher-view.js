@@ -65,8 +65,13 @@
             if (!response.ok) {
                 throw new Error('the server answered ' + response.status);
             }
-            const { results } = await response.json();
+            const { results, notice } = await response.json();
             show(results);
+            // Where the answers went, when the file at the path stopped
+            // being theirs.
+            const told = document.getElementById('teacher-notice');
+            told.textContent = notice || '';
+            told.hidden = !notice;
             status(results.length === 0 ? 'Waiting for the first answers.' :
                 globalThis.Shared.plural(F.students(results).length, 'student') + ', ' +
                 globalThis.Shared.plural(results.length, 'result') + ' so far.', 'shown');

@@ -131,6 +131,19 @@ test('the room\'s answers, shown as they come, with nothing but the server asked
                 throw new Error('expected the status to change within ' + wait.timeout + ' ms: ' + error.message);
             });
         assert.equal(await status(), '3 students, 4 results so far.');
+        assert.equal(await page.isVisible('#teacher-notice'), false, 'nothing to tell while the file is the answers\'');
+
+        // The path made to name a folder: the answers go on in a file beside
+        // it, and the view says where.
+        const answers = path.join(scratch, 'answers.csv');
+        fs.rmSync(answers);
+        fs.mkdirSync(answers);
+        assert.equal(await send(report('d4', 'Edsger', 'pass-swaps', 7, 7, []), '127.0.0.5'), 204);
+        await page.waitForFunction(() => !document.getElementById('teacher-notice').hidden, null, wait).catch((error) => {
+            throw new Error('expected the notice within ' + wait.timeout + ' ms: ' + error.message);
+        });
+        assert.equal(await page.textContent('#teacher-notice'), answers + ' is no longer the answers\' file: they go on in ' +
+            path.join(scratch, 'answers-1.csv') + ', with every row before.');
 
         const origin = 'http://127.0.0.1:' + server.port + '/';
         assert.deepEqual(seen.requests.filter((url) => !url.startsWith(origin)), []);
