@@ -12,27 +12,21 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
     const Sorts = globalThis.Sorts || require('./sorts.js');
+    const Rules = globalThis.ResultRules || require('./result-rules.js');
 
     const ASK = '/class.json';
     const SEND = '/results';
-    const LARGEST_BODY = 4096;
-    const LISTED_MISTAKES = 100;
-    const LONGEST_NAME = 40;
     const RETRY_DELAYS = [1000, 2000, 4000];
     const ID_KEY = 'bubblesort-student-id';
     const NAME_KEY = 'bubblesort-student-name';
 
-    const ID_RULE = /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/;
+    // What the server takes (result-rules.js): the largest answer it lists,
+    // one beyond it only counted.
+    const { LARGEST_BODY, LISTED_MISTAKES, LONGEST_NAME, ID_RULE, STEPS, LARGEST_CLOCK, SMALLEST_N, LARGEST_N, LARGEST_SERIES,
+        LARGEST_ANSWER, NAME_CONTROLS } = Rules;
+    const KINDS = Rules.QUESTION_KINDS;
+    const REPORTS = Rules.REPORTS;
     const SORTS = Sorts.KEYS;
-    const REPORTS = Shared.REPORTS.map((report) => report.key);
-    const STEPS = ['passes', 'compares'];
-    const KINDS = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];
-    const LARGEST_CLOCK = 4294967295;
-    const SMALLEST_N = 2;
-    const LARGEST_N = 3000;
-    const LARGEST_SERIES = 4096;
-    // The largest answer the server lists; one beyond it is only counted.
-    const LARGEST_ANSWER = 1e12;
 
     const FAILED_TEXT = 'Your last answers did not reach it, even when sent again after 1, 2 and 4 seconds.';
     const FULL_TEXT = 'Your teacher\'s file of answers is full: your answers are no longer kept. Tell your teacher.';
@@ -112,7 +106,6 @@
     // or paragraph separator, no mark that turns the text's direction, no
     // half of a character, at most 40 characters (code points, as the server
     // counts).
-    const NAME_CONTROLS = /[\u0000-\u0008\u000a-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/;
     function cleanName(text) {
         const loneHalf = (c) => c.length === 1 && c >= '\ud800' && c <= '\udfff';
         const kept = Array.from(String(text)).filter((c) => !NAME_CONTROLS.test(c) && !loneHalf(c));

@@ -13,7 +13,8 @@
     const Shared = globalThis.Shared || require('./shared.js');
     const plural = Shared.plural;
 
-    const KINDS = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];
+    // The kinds of question, as a result names them to the server.
+    const KINDS = (globalThis.ResultRules || require('./result-rules.js')).QUESTION_KINDS;
     // What each kind asks, in the score's words.
     const KIND_NAMES = {
         exchange: 'exchange or not, at a compare',

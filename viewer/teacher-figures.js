@@ -7,17 +7,19 @@
 
     const Shared = globalThis.Shared || require('./shared.js');
 
-    const KINDS = [
-        { key: 'exchange', title: 'Exchange or not (compare steps)' },
-        { key: 'pass-swaps', title: 'Exchanges of a pass' },
-        { key: 'report-compares', title: 'Compares of a report' },
-        { key: 'report-swaps', title: 'Exchanges of a report' },
-        { key: 'growth', title: 'How the counts grow' },
-    ];
-    const CHOICE_NAMES = {
-        log: 'Log(N)', nlog: 'NLog(N)', half: 'N(N-1)/2', square: 'N²',
-        minusOneSquared: '(N-1)²', n: 'N', zero: 'does not grow',
+    const Rules = globalThis.ResultRules || require('./result-rules.js');
+
+    // Each kind of result, with its column's title: the questions' kinds,
+    // and the growth series.
+    const TITLES = {
+        exchange: 'Exchange or not (compare steps)',
+        'pass-swaps': 'Exchanges of a pass',
+        'report-compares': 'Compares of a report',
+        'report-swaps': 'Exchanges of a report',
+        growth: 'How the counts grow',
     };
+    const KINDS = [...Rules.QUESTION_KINDS, 'growth'].map((key) => ({ key, title: TITLES[key] }));
+    const CHOICE_NAMES = Rules.CHOICES;
     const MISSED_SHOWN = 5;
 
     // One entry per student in the order of their first result: the latest

@@ -5,30 +5,20 @@ import re
 
 from bubblesort_lab.sorts import KEYS as SORT_KEYS
 
+# The rules the page's result-rules.js holds too, from one source. A name holds no control
+# character but tab, no line or paragraph separator, and none of the marks that turn the
+# direction of the text that follows, which would make a name show as another (NAME_CONTROLS).
+from .rules import (CHOICES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT, LARGEST_N,
+                    LARGEST_SERIES, LONGEST_NAME, NAME_CONTROLS, QUESTION_KINDS, REPORTS,
+                    SMALLEST_N, STEPS, VERDICTS)
+
 # The answers' file. Its columns, and what the page sends, are in docs/page.md.
 COLUMNS = ("time", "id", "name", "N", "clock", "sort", "report", "steps", "kind", "right",
            "asked", "detail")
-REPORTS = ("worst", "random", "best")
 # The page's sort keys (viewer/sorts.js, as the lab knows them too), and "unknown" for a run
 # of none of them.
 SORTS = (*SORT_KEYS, "unknown")
-STEPS = ("passes", "compares")
-QUESTION_KINDS = ("exchange", "pass-swaps", "report-compares", "report-swaps")
 COUNTS = ("compares", "swaps")
-# The growth tab's choices, as the page sends them and as the file names them.
-CHOICES = {"log": "Log(N)", "nlog": "NLog(N)", "half": "N(N-1)/2", "square": "N²",
-           "minusOneSquared": "(N-1)²", "n": "N", "zero": "does not grow"}
-VERDICTS = ("right", "wrong")
-ID = re.compile(r"[A-Za-z0-9][A-Za-z0-9_-]{0,63}")
-LONGEST_NAME = 40
-# No control character but tab, no line or paragraph separator, and none of the marks that
-# turn the direction of the text that follows, which would make a name show as another.
-NAME_CONTROLS = re.compile("[\x00-\x08\x0a-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]")
-SMALLEST_N, LARGEST_N = 2, 3000
-LARGEST_SERIES = 4096
-LARGEST_CLOCK = 4294967295
-LARGEST_COUNT = 10 ** 9
-LARGEST_ANSWER = 10 ** 12
 # A result nests three deep (scores, a kind, its counts); past this a body is refused before
 # the JSON reader, whose recursion a deep enough body would exhaust.
 MOST_NESTING = 5

@@ -27,7 +27,7 @@ import threading
 import time
 import urllib.parse
 
-from . import CannotServe, PROG, say
+from . import CannotServe, PROG, rules, say
 from .addresses import LOOPBACK
 from .checking import BadResult, parsed_result, result_rows
 from .store import FileFull
@@ -67,12 +67,13 @@ FILE_CHUNK = 64 * 1024
 # listening sockets, the answers' file, standard streams and what Python opens itself.
 SPARE_FILES = 64
 LONGEST_HEAD = 16 * 1024
-LONGEST_RESULT = 4 * 1024
+LONGEST_RESULT = rules.LARGEST_BODY
 RESULTS_A_SECOND = 10
 
 TEACHER_PAGE = "teacher.html"
 # What the teacher's page loads, served on the teacher's own address as well.
-TEACHER_FILES = ("/shared.js", "/teacher-figures.js", "/teacher-view.js", "/teacher.css")
+TEACHER_FILES = ("/shared.js", "/result-rules.js", "/teacher-figures.js", "/teacher-view.js",
+                 "/teacher.css")
 
 
 def find_site(named, script):

@@ -14,6 +14,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const C = require('../class-results.js');
+const makeRules = require('../scripts/make-result-rules.js');
 
 const tool = path.resolve(__dirname, '..', '..', 'tools', 'bubblesort-class');
 const STUDENT = { id: 'a1b2c3', name: 'Ada' };
@@ -382,4 +383,22 @@ test('the page says in #class-notice when a result could not be sent', async () 
     assert.equal(view.requests.length, 1 + 4);
     assert.equal(view.ui['class-notice'].textContent, C.noticeText('10.0.0.5') + ' ' + C.FAILED_TEXT);
     assert.equal(view.ui['class-notice'].dataset.failed, 'true');
+});
+
+test('the page\'s and the server\'s rules for a result are those of their one source, tools/result-rules.json', () => {
+    const rules = makeRules.rules();
+    assert.equal(fs.readFileSync(makeRules.PAGE, 'utf8'), makeRules.pageScript(rules), 'viewer/result-rules.js: run make-result-rules.js');
+    assert.equal(fs.readFileSync(makeRules.SERVER, 'utf8'), makeRules.serverModule(rules), 'rules.py: run make-result-rules.js');
+    // The server reads its module as the page reads its script.
+    const script = 'import json, sys; sys.path.insert(0, sys.argv[1]); from bubblesort_class import rules; ' +
+        'print(json.dumps({k: (v.pattern if hasattr(v, "pattern") else v) for k, v in vars(rules).items() if k.isupper()}))';
+    const result = spawnSync('python3', ['-c', script, path.dirname(tool)], { encoding: 'utf8' });
+    assert.equal(result.status, 0, result.stderr);
+    const server = JSON.parse(result.stdout);
+    const page = require('../result-rules.js');
+    const same = (value) => (value instanceof RegExp ? value.source.replace(/^\^|\$$/g, '') : value);
+    assert.deepEqual(Object.keys(server).sort(), Object.keys(page).map((k) => (k === 'ID_RULE' ? 'ID' : k)).sort());
+    for (const [name, value] of Object.entries(page)) {
+        assert.deepEqual(server[name === 'ID_RULE' ? 'ID' : name], same(value), name);
+    }
 });

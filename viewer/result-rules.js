@@ -1,0 +1,27 @@
+// The rules for a result, written by viewer/scripts/make-result-rules.js from tools/result-rules.json: change them there.
+// A classic script (shared.js says why): the page gets the global
+// ResultRules, node gets module.exports.
+(function () {
+    'use strict';
+
+    const Shared = globalThis.Shared || require('./shared.js');
+
+    Shared.publish('ResultRules', {
+        QUESTION_KINDS: ["exchange","pass-swaps","report-compares","report-swaps"],
+        REPORTS: ["worst","random","best"],
+        STEPS: ["passes","compares"],
+        CHOICES: {"log":"Log(N)","nlog":"NLog(N)","half":"N(N-1)/2","square":"N²","minusOneSquared":"(N-1)²","n":"N","zero":"does not grow"},
+        VERDICTS: ["right","wrong"],
+        ID_RULE: /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/,
+        LONGEST_NAME: 40,
+        NAME_CONTROLS: /[\u0000-\u0008\u000a-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/,
+        SMALLEST_N: 2,
+        LARGEST_N: 3000,
+        LARGEST_SERIES: 4096,
+        LARGEST_CLOCK: 4294967295,
+        LARGEST_COUNT: 1000000000,
+        LARGEST_ANSWER: 1000000000000,
+        LARGEST_BODY: 4096,
+        LISTED_MISTAKES: 100,
+    }, typeof module === 'object' ? module : null);
+})();
