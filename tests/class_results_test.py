@@ -150,7 +150,7 @@ class Gathering(unittest.TestCase):
 
     def test_a_run_of_every_sort_the_page_knows_is_taken(self):
         viewer = os.path.join(os.path.dirname(class_support.TOOL), os.pardir, "viewer")
-        with open(os.path.join(viewer, "sorts.js"), encoding="utf-8") as file:
+        with open(os.path.join(viewer, "logic", "sorts.js"), encoding="utf-8") as file:
             keys = re.findall(r"^        '?([a-z-]+)'?: \{$", file.read(), re.M)
         self.assertEqual(len(keys), 11)
         for key in keys + ["unknown"]:

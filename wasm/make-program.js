@@ -15,7 +15,7 @@ if (!output) {
     process.exit(2);
 }
 
-const parts = [glue, path.join(__dirname, '..', 'viewer', 'shared.js'), path.join(__dirname, 'run-core.js'),
+const parts = [glue, path.join(__dirname, '..', 'viewer', 'logic', 'shared.js'), path.join(__dirname, 'run-core.js'),
     path.join(__dirname, 'worker.js')];
 const workerSource = parts.map((file) => fs.readFileSync(file, 'utf8')).join('\n');
 const wasmBase64 = fs.readFileSync(wasm).toString('base64');

@@ -4,13 +4,10 @@
 // standard input as bytes and the clock value; output comes back through
 // onWrite(fd, bytes) as the program writes it, bytes being a view that is
 // valid only during the call.
-//
-// A classic script (viewer/shared.js says why): the worker gets the global
-// BubblesortRun, node gets module.exports.
 (function () {
     'use strict';
 
-    const Shared = globalThis.Shared || require('../viewer/shared.js');
+    const Shared = globalThis.Shared || require('../viewer/logic/shared.js');
 
     // Resolves to the program's exit status.
     function runOnce(factory, options) {

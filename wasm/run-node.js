@@ -11,7 +11,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { runOnce } = require('./run-core.js');
-const { parseClock, CLOCK_RULE } = require('../viewer/shared.js');
+const { parseClock, CLOCK_RULE } = require('../viewer/logic/shared.js');
 
 function usage(text) {
     process.stderr.write('run-node.js: ' + text + '\nusage: node run-node.js PROGRAM.js [--clock SECONDS]\n');

@@ -71,9 +71,11 @@ LONGEST_RESULT = rules.LARGEST_BODY
 RESULTS_A_SECOND = 10
 
 TEACHER_PAGE = "teacher.html"
-# What the teacher's page loads, served on the teacher's own address as well.
+# What the teacher's page loads, served on the teacher's own address as well: side by side as
+# the built site holds them, or in their folders as the viewer's sources do.
 TEACHER_FILES = ("/shared.js", "/result-rules.js", "/teacher-figures.js", "/teacher-view.js",
-                 "/teacher.css")
+                 "/teacher.css", "/logic/shared.js", "/logic/result-rules.js",
+                 "/logic/teacher-figures.js", "/views/teacher-view.js", "/styles/teacher.css")
 
 
 def find_site(named, script):

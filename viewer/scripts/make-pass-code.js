@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..', '..');
-const passCodeJs = path.resolve(__dirname, '..', 'pass-code.js');
+const passCodeJs = path.resolve(__dirname, '..', 'logic', 'pass-code.js');
 
 // Each sort's copy in tests/copies/.
 const COPIES = {

@@ -1,9 +1,9 @@
 // Writes the rules for a result, tools/result-rules.json, as the page and the
-// server each read them: viewer/result-rules.js, a classic script (the page
+// server each read them: viewer/logic/result-rules.js, a script (the page
 // cannot fetch a file from file://), and tools/bubblesort_class/rules.py.
 // Run it again whenever the rules change:
 //     node viewer/scripts/make-result-rules.js
-// code.test.js holds both files to what this writes.
+// class-results.test.js holds both files to what this writes.
 'use strict';
 
 const fs = require('node:fs');
@@ -11,7 +11,7 @@ const path = require('node:path');
 
 const root = path.resolve(__dirname, '..', '..');
 const SOURCE = path.join(root, 'tools', 'result-rules.json');
-const PAGE = path.join(root, 'viewer', 'result-rules.js');
+const PAGE = path.join(root, 'viewer', 'logic', 'result-rules.js');
 const SERVER = path.join(root, 'tools', 'bubblesort_class', 'rules.py');
 
 function rules() {
@@ -24,8 +24,6 @@ function pageScript(r) {
     const json = (value) => JSON.stringify(value);
     return [
         '// ' + HEADER,
-        '// A classic script (shared.js says why): the page gets the global',
-        '// ResultRules, node gets module.exports.',
         '(function () {',
         '    \'use strict\';',
         '',

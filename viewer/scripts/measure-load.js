@@ -14,7 +14,7 @@ const support = require('../test/support.js');
 
 // The parser without the replay of each pass, to price the check.
 function parserWithoutPassCheck() {
-    const source = fs.readFileSync(path.join(support.viewerDir, 'run-states.js'), 'utf8');
+    const source = fs.readFileSync(path.join(support.viewerDir, 'logic', 'run-states.js'), 'utf8');
     const check = 'let putRight = parser.watch.pass(';
     if (!source.includes(check)) {
         throw new Error('run-states.js no longer has "' + check + '": update this script');

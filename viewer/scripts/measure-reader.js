@@ -21,7 +21,9 @@ const PIECE = 1 << 16;
 
 // In the child: one read of `file` by the viewer in `dir`.
 function child(dir, file, mode) {
-    const RunParser = require(path.join(dir, 'run-parser.js'));
+    // A viewer of its folders, or one of its files side by side.
+    const logic = fs.existsSync(path.join(dir, 'logic')) ? path.join(dir, 'logic') : dir;
+    const RunParser = require(path.join(logic, 'run-parser.js'));
     const bytes = new Uint8Array(fs.readFileSync(file));
     let outcome;
     let start;

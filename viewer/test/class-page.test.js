@@ -16,7 +16,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
-const ClassResults = require('../class-results.js');
+const ClassResults = require('../logic/class-results.js');
 
 const tool = path.resolve(support.viewerDir, '..', 'tools', 'bubblesort-class');
 const wait = { timeout: 15000 };

@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
-const C = require('../class-results.js');
+const C = require('../logic/class-results.js');
 const makeRules = require('../scripts/make-result-rules.js');
 
 const tool = path.resolve(__dirname, '..', '..', 'tools', 'bubblesort-class');
@@ -343,7 +343,7 @@ async function viewAt(href, classJson, postStatus = 204) {
         },
     };
     vm.createContext(page);
-    vm.runInContext(fs.readFileSync(path.join(__dirname, '..', 'class-view.js'), 'utf8'), page);
+    vm.runInContext(fs.readFileSync(path.join(__dirname, '..', 'views', 'class-view.js'), 'utf8'), page);
     await new Promise((resolve) => setImmediate(resolve));
     return { page, ui, requests };
 }
@@ -395,7 +395,7 @@ test('the page\'s and the server\'s rules for a result are those of their one so
     const result = spawnSync('python3', ['-c', script, path.dirname(tool)], { encoding: 'utf8' });
     assert.equal(result.status, 0, result.stderr);
     const server = JSON.parse(result.stdout);
-    const page = require('../result-rules.js');
+    const page = require('../logic/result-rules.js');
     const same = (value) => (value instanceof RegExp ? value.source.replace(/^\^|\$$/g, '') : value);
     assert.deepEqual(Object.keys(server).sort(), Object.keys(page).map((k) => (k === 'ID_RULE' ? 'ID' : k)).sort());
     for (const [name, value] of Object.entries(page)) {

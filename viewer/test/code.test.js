@@ -6,11 +6,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const passCode = require('../pass-code.js');
-const CodePanel = require('../code-panel.js');
-const BarLabels = require('../bar-labels.js');
-const Sound = require('../sound.js');
-const Sorts = require('../sorts.js');
+const passCode = require('../logic/pass-code.js');
+const CodePanel = require('../views/code-panel.js');
+const BarLabels = require('../logic/bar-labels.js');
+const Sound = require('../views/sound.js');
+const Sorts = require('../logic/sorts.js');
 const makePassCode = require('../scripts/make-pass-code.js');
 const { mainLoop } = require('./main-loop.js');
 
@@ -29,7 +29,7 @@ test('every sort the page knows has its copy\'s pass, at the lines of main.cpp\'
         assert.deepEqual(passCode[sort].lines.map(({ line, text }) => ({ line, text })), copy.map((text, k) => ({ line: start + k, text })),
             sort + ': pass-code.js differs from ' + passCode[sort].copy + ': run node viewer/scripts/make-pass-code.js');
     }
-    assert.equal(fs.readFileSync(path.join(__dirname, '..', 'pass-code.js'), 'utf8'), makePassCode.script(makePassCode.allSorts()),
+    assert.equal(fs.readFileSync(path.join(__dirname, '..', 'logic', 'pass-code.js'), 'utf8'), makePassCode.script(makePassCode.allSorts()),
         'run node viewer/scripts/make-pass-code.js');
 });
 

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 
 const support = require('./support.js');
 const { labFigures } = require('./lab.js');
-const G = require('../growth-figures.js');
+const G = require('../logic/growth-figures.js');
 
 // Rows of a series up to `largest` as the plain sort makes them, each count
 // and the seconds replaceable by a function of N.

@@ -13,7 +13,7 @@ const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
 const { labPath, python, labFigures, rowsFromCsv } = require('./lab.js');
-const Figures = require('../growth-figures.js');
+const Figures = require('../logic/growth-figures.js');
 
 const wait = { timeout: 120000 };
 const clock = '1700000000';

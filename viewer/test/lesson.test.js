@@ -12,7 +12,7 @@ const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
 const { mainLoop } = require('./main-loop.js');
-const passCode = require('../pass-code.js');
+const passCode = require('../logic/pass-code.js');
 
 // Fails the whole file at once, with the reason, when either is missing.
 support.programPath();

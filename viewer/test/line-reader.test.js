@@ -11,10 +11,10 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
-const RunParser = require('../run-parser.js');
-const Stages = require('../stages.js');
-const LineForms = require('../line-forms.js');
-const { createLineReader } = require('../line-reader.js');
+const RunParser = require('../logic/run-parser.js');
+const Stages = require('../logic/stages.js');
+const LineForms = require('../logic/line-forms.js');
+const { createLineReader } = require('../logic/line-reader.js');
 const support = require('./support.js');
 
 // From a byte to the worker's largest piece.

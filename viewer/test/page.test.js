@@ -11,7 +11,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
-const { parseRun } = require('../run-parser.js');
+const { parseRun } = require('../logic/run-parser.js');
 
 // Fails the whole file at once, with the reason, when one is missing.
 support.programPath();

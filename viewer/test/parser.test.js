@@ -7,9 +7,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const support = require('./support.js');
-const RunParser = require('../run-parser.js');
-const Stages = require('../stages.js');
-const Sorts = require('../sorts.js');
+const RunParser = require('../logic/run-parser.js');
+const Stages = require('../logic/stages.js');
+const Sorts = require('../logic/sorts.js');
 
 // Fails the whole file at once, with the reason, when BUBBLESORT is missing.
 support.programPath();

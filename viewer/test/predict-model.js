@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const support = require('./support.js');
-const PassCode = require('../pass-code.js');
+const PassCode = require('../logic/pass-code.js');
 
 const REPORTS = [
     { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },

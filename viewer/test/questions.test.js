@@ -9,11 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const support = require('./support.js');
-const Questions = require('../questions.js');
-const RunParser = require('../run-parser.js');
-const Sorts = require('../sorts.js');
-const Stages = require('../stages.js');
-const PassCode = require('../pass-code.js');
+const Questions = require('../logic/questions.js');
+const RunParser = require('../logic/run-parser.js');
+const Sorts = require('../logic/sorts.js');
+const Stages = require('../logic/stages.js');
+const PassCode = require('../logic/pass-code.js');
 
 // Fails the whole file at once, with the reason, when one is missing.
 support.programPath();

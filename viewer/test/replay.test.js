@@ -6,9 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const support = require('./support.js');
-const Replay = require('../replay.js');
-const RunParser = require('../run-parser.js');
-const Sorts = require('../sorts.js');
+const Replay = require('../logic/replay.js');
+const RunParser = require('../logic/run-parser.js');
+const Sorts = require('../logic/sorts.js');
 
 const run8 = support.dataRun('run-8.txt');
 const TITLES = ['worst Case:', 'Random Case:', 'Best Case:'];

@@ -12,7 +12,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
-const { parseRun } = require('../run-parser.js');
+const { parseRun } = require('../logic/run-parser.js');
 
 const wasmDir = path.resolve(__dirname, '..', '..', 'wasm');
 const wait = { timeout: 60000 };

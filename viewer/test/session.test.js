@@ -11,12 +11,12 @@ const assert = require('node:assert/strict');
 
 const support = require('./support.js');
 const model = require('./predict-model.js');
-const Session = require('../session.js');
-const RunWords = require('../run-words.js');
-const RunParser = require('../run-parser.js');
-const Replay = require('../replay.js');
-const CodePanel = require('../code-panel.js');
-globalThis.PassCode = require('../pass-code.js');
+const Session = require('../logic/session.js');
+const RunWords = require('../logic/run-words.js');
+const RunParser = require('../logic/run-parser.js');
+const Replay = require('../logic/replay.js');
+const CodePanel = require('../views/code-panel.js');
+globalThis.PassCode = require('../logic/pass-code.js');
 
 const { REPORTS, HELD, QUIET, POLICY } = model;
 const run8 = support.dataRun('run-8.txt');

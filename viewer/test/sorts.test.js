@@ -8,9 +8,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const support = require('./support.js');
-const RunParser = require('../run-parser.js');
-const Sorts = require('../sorts.js');
-const Stages = require('../stages.js');
+const RunParser = require('../logic/run-parser.js');
+const Sorts = require('../logic/sorts.js');
+const Stages = require('../logic/stages.js');
 
 // Fails the whole file at once, with the reason, when BUBBLESORT is missing.
 support.programPath();

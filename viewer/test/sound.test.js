@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 
-const soundPath = path.join(__dirname, '..', 'sound.js');
+const soundPath = path.join(__dirname, '..', 'views', 'sound.js');
 
 // A checkbox as the page has it, which keeps its listeners.
 function makeSwitch(checked) {

@@ -9,6 +9,8 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const viewerDir = path.resolve(__dirname, '..');
+// The folders of the page's sources (viewer/pages.json).
+const PAGE_FOLDERS = require('../pages.json').folders;
 const runNodePath = path.resolve(viewerDir, '..', 'wasm', 'run-node.js');
 
 function programPath() {
@@ -452,6 +454,10 @@ function copyPage(from, dir) {
     for (const name of fs.readdirSync(from)) {
         if (/\.(html|css|js)$/.test(name)) {
             fs.copyFileSync(path.join(from, name), path.join(dir, name));
+        } else if (PAGE_FOLDERS.includes(name)) {
+            // The viewer's sources, in their folders; a built site has none.
+            fs.mkdirSync(path.join(dir, name), { recursive: true });
+            copyPage(path.join(from, name), path.join(dir, name));
         }
     }
 }

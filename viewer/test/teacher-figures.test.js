@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const F = require('../teacher-figures.js');
+const F = require('../logic/teacher-figures.js');
 
 const RUN = { n: 8, clock: 1700000000, sort: 'plain', report: 'worst', steps: 'passes' };
 

@@ -2,8 +2,6 @@
 // run's sort makes it, and the note said at the first pass without exchange.
 // No DOM: app.js draws what these return, and predict mode's questions read
 // their answers from the same replay.
-// A classic script (shared.js says why): the page gets the global Replay,
-// node gets module.exports.
 (function () {
     'use strict';
 

@@ -3,8 +3,6 @@
 // the optimised sorts' compares), or, held back in predict mode, nothing
 // that tells its totals. No DOM: the session (session.js) gives these in its
 // view, run-view.js draws them, and node tests them.
-// A classic script (shared.js says why): the page gets the global RunWords,
-// node gets module.exports.
 (function () {
     'use strict';
 

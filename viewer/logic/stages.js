@@ -2,8 +2,6 @@
 // then a list a pass, then the sorted list, their values one after another
 // in one typed array, with the compares and swaps after each. No DOM:
 // run-parser.js fills them, app.js, sorts.js and replay.js read them.
-// A classic script (shared.js says why): the page gets the global Stages,
-// node gets module.exports.
 (function () {
     'use strict';
 

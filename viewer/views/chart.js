@@ -1,5 +1,4 @@
-// Draws one stage of a run as bars on a canvas. A classic script (shared.js
-// says why), for the page alone: it gives the global Chart.
+// Draws one stage of a run as bars on a canvas.
 (function (root) {
     'use strict';
 

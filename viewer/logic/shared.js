@@ -1,8 +1,11 @@
 // What the page's scripts, the worker and node share: how a classic script
 // hands over what it makes, and small helpers more than one of them needs.
 //
-// Classic scripts rather than ES modules: Chromium runs no module script on a
-// page opened from file://.
+// Every script of the page, and the worker's, is a classic script rather
+// than an ES module: Chromium runs no module script on a page opened from
+// file://. Each hands over what it makes as a global of the page or the
+// worker, or as its exports to node, by publish() below; pages.json says in
+// which order the pages load them.
 (function () {
     'use strict';
 

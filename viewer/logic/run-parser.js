@@ -3,8 +3,6 @@
 // Lines come in as text, or as bytes that line-reader.js reads; the states
 // and what each line due must be are run-states.js's, the line forms
 // line-forms.js's, the reports' stages stages.js's.
-// A classic script (shared.js says why): the page gets the global RunParser,
-// node gets module.exports.
 (function () {
     'use strict';
 

@@ -3,8 +3,6 @@
 // predict mode, only what does not tell the answer. No DOM: the session
 // (session.js) gives these in its view, run-view.js draws them, and node
 // tests them.
-// A classic script (shared.js says why): the page gets the global
-// StageWords, node gets module.exports.
 (function () {
     'use strict';
 

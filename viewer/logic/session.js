@@ -4,8 +4,6 @@
 // hold back, which question is open, which controls are enabled, and the
 // link. No DOM here: app.js hands over the events and run-view.js draws the
 // view, and node tests the rules in tables of events.
-// A classic script (shared.js says why): the page gets the global Session,
-// node gets module.exports.
 (function () {
     'use strict';
 

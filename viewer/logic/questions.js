@@ -5,8 +5,6 @@
 // a pass's exchanges as the difference of two printed swap counts, a
 // report's totals from its summary. question-view.js shows what this decides;
 // app.js wires the two to the stepping.
-// A classic script (shared.js says why): the page gets the global Questions,
-// node gets module.exports.
 (function () {
     'use strict';
 

@@ -1,7 +1,6 @@
 // Draws the growth view's two log-log charts as SVG: the counts of each run
 // against N with the guides N², N²/2, N²/4 and N, and the seconds of each
-// run. A classic script (shared.js says why), for the page alone: it gives
-// the global GrowthChart; growth-view.js says what to draw.
+// run; growth-view.js says what to draw.
 (function (root) {
     'use strict';
 

@@ -2,8 +2,6 @@
 // them: how each pass goes, which part each settles, and which sort a run's
 // trace lines fit. No DOM here: run-parser.js follows a run's sort as it
 // reads, app.js replays and draws by it, and node tests it.
-// A classic script (shared.js says why): the page gets the global Sorts, node
-// gets module.exports.
 (function () {
     'use strict';
 

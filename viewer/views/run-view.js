@@ -3,8 +3,7 @@
 // sort's notes and predict mode's question and score. It decides nothing; it
 // remembers what it drew last only to leave alone what has not changed,
 // since laying the page out again costs more than the stage itself at
-// N = 1000. A classic script (shared.js says why), for the page alone: it
-// gives the global RunView.
+// N = 1000.
 (function () {
     'use strict';
 

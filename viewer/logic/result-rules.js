@@ -1,6 +1,4 @@
 // The rules for a result, written by viewer/scripts/make-result-rules.js from tools/result-rules.json: change them there.
-// A classic script (shared.js says why): the page gets the global
-// ResultRules, node gets module.exports.
 (function () {
     'use strict';
 

@@ -5,9 +5,6 @@
 // the figures show, under the same conditions and in the same words as the
 // growth lab (tools/bubblesort-growth); and the verdicts on the answers to the
 // program's two questions.
-//
-// A classic script (shared.js says why): the page gets the global
-// GrowthFigures, node gets module.exports.
 (function () {
     'use strict';
 

@@ -6,7 +6,7 @@
 (function () {
     'use strict';
 
-    const Shared = globalThis.Shared || require('./shared.js');
+    const Shared = globalThis.Shared || require('../logic/shared.js');
 
     // Two octaves up from A3: the lowest value of the report to the highest.
     const LOWEST_HZ = 220;

@@ -22,9 +22,6 @@
 //                      and its first 61 characters for a message;
 //   longestLine()      the longest line it takes, in characters;
 //   done               true once more bytes cannot change the outcome.
-//
-// A classic script (shared.js says why): the page gets the global LineReader,
-// node gets module.exports.
 (function () {
     'use strict';
 

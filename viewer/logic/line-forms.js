@@ -3,8 +3,6 @@
 // run-states.js names the line each state wants, run-parser.js reads lines
 // of text with match(), line-reader.js the list lines among them straight
 // from the bytes with readLine.
-// A classic script (shared.js says why): the page gets the global LineForms,
-// node gets module.exports.
 (function () {
     'use strict';
 

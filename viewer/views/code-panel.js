@@ -4,7 +4,7 @@
 (function () {
     'use strict';
 
-    const Shared = globalThis.Shared || require('./shared.js');
+    const Shared = globalThis.Shared || require('../logic/shared.js');
 
     // The code of a run's sort (a key of #optimised's data-sort), as its copy
     // holds it; a sort the page does not know gets main.cpp's own pass.

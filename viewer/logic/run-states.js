@@ -5,8 +5,6 @@
 // its fields, and moves the parser on or records why it stops: it sets the
 // parser's fields (phase, n, count, reference, report, reports, watch,
 // notes, error) and calls its wrong() and reportRead().
-// A classic script (shared.js says why): the page gets the global RunStates,
-// node gets module.exports.
 (function () {
     'use strict';
 

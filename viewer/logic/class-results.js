@@ -4,9 +4,6 @@
 // predict mode's and the growth view's answers, and the sending, tried again
 // after 1, 2 and 4 s. Every body passes the server's checks as docs/page.md
 // gives them: one that would not is not sent.
-//
-// A classic script (shared.js says why): the page gets the global
-// ClassResults, node gets module.exports.
 (function () {
     'use strict';
 

@@ -2,8 +2,7 @@
 // last answer (#question-feedback), the score (#score) and the mistakes
 // (#mistakes), drawn from what questions.js decides. It keeps no state of the
 // quiz; app.js calls it and hears the student's answers through the
-// callbacks given to init(). A classic script (shared.js says why), for the
-// page alone: it gives the global QuestionView.
+// callbacks given to init().
 (function (root) {
     'use strict';
 
