@@ -57,9 +57,9 @@ function feedbackState(page) {
 }
 
 // The mistakes' entries whose button's focus ring (style.css: 2px wide, 2px
-// off the button) some box painted apart around it would cut: the list and
-// its blocks are each painted within their box, and the clip's margin.
-// Run in the page.
+// off the button) a box painted apart around it would cut: such a box, as
+// each block of the list is, is painted within its box and the clip's
+// margin. Run in the page.
 function ringsCut() {
     const cut = [];
     const entries = [...document.querySelectorAll('#mistakes li[data-stage]')];
