@@ -281,7 +281,11 @@
                 return null;
             }
             Stages.makeRoom(this.report);
-            return { template: PHASES[this.phase].template, values: this.report.values, at: this.report.stageCount * this.count, room: this.count };
+            const at = this.report.stageCount * this.count;
+            // The list line before is the stage before, but for the
+            // incoming list, the first of its report.
+            const before = this.phase === 'incoming' ? -1 : at - this.count;
+            return { template: PHASES[this.phase].template, values: this.report.values, at, room: this.count, before };
         }
 
         // Every report's values in Int32Arrays from now on.
