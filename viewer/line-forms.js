@@ -210,6 +210,7 @@
             this.from = 0;
             this.to = 0;
             this.read = 0;
+            this.same = 0; // its last values copied to the places they had
         }
 
         // Where the starts of the line being read go: room for `room`.
@@ -393,6 +394,7 @@
         // The part shared with the line before: from `shared` (a value's
         // start at or after it) to `sharedEnd`.
         let starts = null;
+        let same = 0;
         // (FAR, not Infinity: a small integer as the places are, which
         // Infinity made the compiler give up on once.)
         let shared = FAR;
@@ -484,6 +486,11 @@
                             }
                         }
                     }
+                    // At the places they had, with as many values before
+                    // them: the list ends here, as the line before does.
+                    if (count === k) {
+                        same = taken;
+                    }
                     count += taken;
                     pos = sharedEnd;
                     shared = FAR;
@@ -548,6 +555,7 @@
             before.from = at;
             before.to = pos;
             before.read = count;
+            before.same = same;
         }
         fields.push(count);
         return pos;

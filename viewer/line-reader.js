@@ -22,9 +22,12 @@
 //                      from there (LineForms.ListBefore);
 //   widen()            the values array again as an Int32Array, for a value
 //                      that does not fit the one it gave;
-//   listLine(line)     the list line due, read, as { fields, length, head }:
-//                      its fields as readLine gives them, the line's length
-//                      and its first 61 characters for a message;
+//   listLine(line)     the list line due, read, as { fields, length, head,
+//                      same }: its fields as readLine gives them, the line's
+//                      length, its first 61 characters for a message, and
+//                      how many of its last values are those of the list
+//                      line before (values[before …]) at the same places,
+//                      copied from there (0 when not known);
 //   longestLine()      the longest line it takes, in characters;
 //   done               true once more bytes cannot change the outcome.
 //
@@ -60,7 +63,7 @@
             return null;
         }
         before.keep(bytes, target.room);
-        const line = { fields, length: at - from, head: asciiText(bytes, from, Math.min(at, from + HEAD_LENGTH)) };
+        const line = { fields, length: at - from, head: asciiText(bytes, from, Math.min(at, from + HEAD_LENGTH)), same: before.same };
         return { line, end: at };
     }
 

@@ -36,6 +36,9 @@
             this.notes = []; // what a run of no sort the page knows is told
             this.wide = false; // the values in Int32Arrays: one of the run does not fit a Uint16Array
             this.reportsRead = []; // reports read whole and not yet told
+            // While a list line the byte reader read is taken: how many of
+            // its last values are the stage before's, which need no compare.
+            this.sameTail = 0;
             this.widenValues = () => this.widen();
         }
 
@@ -308,7 +311,9 @@
                 this.fail(this.lineNumber, this.describe(), line.head, this.tooLong());
                 return;
             }
+            this.sameTail = line.same;
             PHASES[this.phase].take(this, line.head, line.fields);
+            this.sameTail = 0;
         }
 
         text(chunk) {

@@ -228,7 +228,7 @@ test('the reader: list lines of the program\'s form read from the bytes in piece
     const input = encode(lines.map((line) => (typeof line === 'string' ? line : line.text) + '\n').join('') + 'Wh');
     const expected = lines.map((line) => (typeof line === 'string' ? { text: line } : {
         read: { fields: line.trace ? [line.pass, line.count, line.compares, line.swaps] : [line.count], length: line.text.length,
-            head: line.text },
+            head: line.text, same: 0 },
         values: line.values,
     }));
     for (const size of [1, 2, 3, 5, 7, 13, 64, input.length]) {
@@ -452,15 +452,16 @@ test('the table\'s value forms in a whole run: taken or refused at their line, a
 
 // A run whose first report has the given lists, the incoming one first, then
 // a trace line for each of the others, and stops there; the counts large
-// enough for any change. `crlf`, the lines (0 the incoming list) that end in
-// CR LF.
-function runOfLists(lists, crlf) {
+// enough for any change unless `counts` gives them ([compares, swaps] of each
+// trace line). `crlf`, the lines (0 the incoming list) that end in CR LF.
+function runOfLists(lists, crlf, counts) {
     const n = lists[0].length;
     const lines = support.runProgram(String(n)).text.split('\n').slice(0, 9);
     lines.push('', 'worst Case:', '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):');
     const line = (list) => list.map((v) => v + ', ').join('');
+    const [compares, swaps] = counts ? [(k) => counts[k][0], (k) => counts[k][1]] : [(k) => 100 * (k + 1), (k) => 100 * (k + 1)];
     const listLines = [line(lists[0]), ...lists.slice(1).map((list, k) => 'End of Pass #' + k + ': ' + line(list) +
-        'compares =' + 100 * (k + 1) + ', swaps = ' + 100 * (k + 1))];
+        'compares =' + compares(k) + ', swaps = ' + swaps(k))];
     return lines.join('\n') + '\n' + listLines.map((text, k) => text + ((crlf || []).includes(k) ? '\r\n' : '\n')).join('');
 }
 
@@ -493,6 +494,14 @@ test('list lines that end as the line before: the values each holds, alike as by
         // Read as text, the line between is the one before the next.
         { name: 'a list line in CR LF between', lists: [[1, 2, 3, 4], [2, 1, 4, 3], [1, 2, 3, 4], [1, 2, 4, 3]], crlf: [1] },
         { name: 'the incoming list in CR LF', lists: [[4, 3, 2, 1], [4, 3, 2, 1], [3, 4, 2, 1]], crlf: [0] },
+        // A line read as text shares nothing it was not seen to: here 9 at
+        // the end, which the range must take.
+        { name: 'a list line in CR LF after one that shares its end', lists: [[1, 2, 3, 4], [2, 1, 3, 4], [1, 2, 3, 9]], crlf: [2] },
+        // Pass #1 as the sort from the back makes it would exchange 9 and 5
+        // at the end, first of its compares; printed, it keeps the list
+        // before whole: the run departs from that sort there.
+        { name: 'a pass from the back that leaves out its exchange at the end', lists: [[1, 2, 9, 3, 5], [1, 2, 3, 9, 5], [1, 2, 3, 9, 5]],
+            counts: [[4, 1], [8, 2]] },
     ];
     // One byte of the list before differs, in every place, in the shared
     // end: a digit made another.
@@ -503,8 +512,8 @@ test('list lines that end as the line before: the values each holds, alike as by
             cases.push({ name: 'the byte at ' + at + ' changed', lists: [base, changed, base, changed] });
         }
     }
-    for (const { name, lists, crlf } of cases) {
-        const outcome = assertSameOutcome(encode(runOfLists(lists, crlf)), PIECE_SIZES, name);
+    for (const { name, lists, crlf, counts } of cases) {
+        const outcome = assertSameOutcome(encode(runOfLists(lists, crlf, counts)), PIECE_SIZES, name);
         assert.equal(outcome.ok, true, name + ': ' + JSON.stringify(outcome.error));
         const report = outcome.run.reports[0];
         assert.equal(report.stageCount, lists.length, name);
@@ -516,7 +525,7 @@ test('list lines that end as the line before: the values each holds, alike as by
 // The reader's values, stage after stage as the parser keeps them, against
 // each line read alone as text: `room` places a stage, fewer than some
 // lines' values.
-test('list lines that end as the line before, with more values than the room: no value written past it', () => {
+test('list lines that end as the line before, with more values than the room: no value written past it, and what is shared told', () => {
     const room = 3;
     const lines = ['1, 2, 3, ', '9, 1, 2, 3, ', '9, 1, 2, 3, ', '8, 2, 3, ', '8, 2, 3, ', '7, 8, 2, 3, '];
     const input = encode(lines.map((line) => line + '\n').join(''));
@@ -529,13 +538,17 @@ test('list lines that end as the line before, with more values than the room: no
     for (const size of PIECE_SIZES) {
         const values = new Int32Array(expected.length);
         const read = [];
+        const sames = [];
         const reader = createLineReader({
             done: false,
             text: (chunk) => assert.fail('handed over as text: ' + chunk),
             listTarget: () => ({ template: LineForms.LINES.list, values, at: room * read.length, room,
                 before: read.length === 0 ? -1 : room * (read.length - 1) }),
             widen: () => values,
-            listLine: (line) => read.push(line.fields),
+            listLine: (line) => {
+                read.push(line.fields);
+                sames.push(line.same);
+            },
             longestLine: () => 200,
         });
         for (let at = 0; at < input.length; at += size) {
@@ -544,5 +557,8 @@ test('list lines that end as the line before, with more values than the room: no
         reader.end();
         assert.deepEqual(read, fields, 'in pieces of ' + size);
         assert.deepEqual(Array.from(values), Array.from(expected), 'in pieces of ' + size);
+        // The values shared at the places they had: only where the lines
+        // have as many values before them.
+        assert.deepEqual(sames, [0, 0, 0, 0, 3, 0], 'in pieces of ' + size);
     }
 });
