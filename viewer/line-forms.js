@@ -203,9 +203,6 @@
             // start, and its list in the bytes, as readList leaves them.
             this.spare = new Uint8Array(1 << 16);
             this.spareWords = new Float64Array(this.spare.buffer);
-            this.copied = null; // the bytes copied there last, from … to
-            this.copiedFrom = 0;
-            this.copiedTo = 0;
             this.next = new Int32Array(0);
             this.from = 0;
             this.to = 0;
@@ -236,9 +233,6 @@
                 this.spareWords = new Float64Array(this.spare.buffer);
             }
             this.spare.set(source.subarray(from, to), end - length);
-            this.copied = source;
-            this.copiedFrom = from;
-            this.copiedTo = to;
             return end;
         }
 
@@ -253,10 +247,7 @@
             if (!this.kept) {
                 return;
             }
-            // Most often the list compared is the list read, copied already.
-            const copied = this.copied === bytes && this.copiedFrom === this.from && this.copiedTo === this.to;
-            const end = copied ? (length + 7) & ~7 : this.toSpare(bytes, this.from, this.to);
-            this.copied = null;
+            const end = this.toSpare(bytes, this.from, this.to);
             const spare = this.spare;
             const spareWords = this.spareWords;
             this.spare = this.bytes;
