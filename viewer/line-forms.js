@@ -221,10 +221,9 @@
         // Copies source[from …to] into the spare bytes, ending at a
         // multiple of 8, as the line before's end: the two are compared a
         // Float64Array's word at a time, which takes whole words at the
-        // same place from the end. (Four unaligned bytes at a time through a
-        // DataView, comparing cost near half as much as reading the values
-        // anew; eight aligned ones, a fifth, and the copy little.) Returns
-        // where they end.
+        // same place from the end. (Compared in place, four unaligned bytes
+        // at a time through a DataView, a run of N = 3000 took the page a
+        // sixth longer.) Returns where they end.
         toSpare(source, from, to) {
             const length = to - from;
             const end = (length + 7) & ~7;
