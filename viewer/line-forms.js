@@ -322,8 +322,9 @@
         const otherLast = (before.end >> 3) - 1;
         const words = most >> 3;
         let k = 0;
-        // Equal words are equal bytes but for NaN, never equal, and 0,
-        // equal to -0: a word of 0 ends the shared part there.
+        // Two words are equal when their bytes are, but for NaN, equal to
+        // nothing (the shared part only ends sooner), and 0 and -0, equal
+        // to each other: a word of 0 ends the shared part there.
         while (k < words) {
             const word = mine[last - k];
             if (word !== theirs[otherLast - k] || word === 0) {
