@@ -64,6 +64,7 @@
     const ZERO = 48;
     const NINE = 57;
     const COMMA_SPACE = COMMA | (SPACE << 8); // the two bytes as a little-endian word
+    const FAR = 0x3fffffff; // past the end of any bytes
 
     function isDigit(c) {
         return c >= ZERO && c <= NINE;
@@ -119,7 +120,12 @@
     // that does not fit the array).
     // Returns where the line ends (`end`, or its line end), NO, or PREFIX
     // (the line ends early but fits so far, which only `partial` allows).
-    function readLine(bytes, from, end, template, fields, target, widen, partial) {
+    // `before`, when given (the byte reader's ListBefore), holds the list
+    // line read before this one, whose values are at target.values[
+    // target.before …] when target.before ≥ 0: the values this line shares
+    // with it are copied from there, not read again, and it learns this
+    // line's list.
+    function readLine(bytes, from, end, template, fields, target, widen, partial, before) {
         let pos = from;
         for (let t = 0; t < template.length; t++) {
             const part = template[t];
@@ -160,12 +166,198 @@
                 }
                 return partial && REAL_PREFIX.test(rest) ? PREFIX : NO;
             }
-            pos = readList(bytes, pos, end, fields, target, widen, partial);
+            pos = readList(bytes, pos, end, fields, target, widen, partial, before, template, t);
             if (pos < 0) {
                 return pos;
             }
         }
         return atEnd(bytes, pos, end) ? pos : NO;
+    }
+
+    // The list line read before the one being read, kept by the byte reader
+    // (line-reader.js): a list line is mostly the bytes of the one before
+    // it. A pass leaves the places past its last exchange alone, so
+    // consecutive trace lines end in the same values, and the best case's
+    // are the same list whole: at N = 3000 two thirds of a run's list bytes
+    // are the end of the line before again. Bytes the same as the line
+    // before's at the same place from the list's end, from a value's start
+    // in both, are the same values, read once already: they are compared
+    // eight bytes at a time and their values copied.
+    //
+    // Its list, every value followed by ", ", is bytes[end - length …end];
+    // `count` values, the k-th starting at starts[k] (from the list's
+    // start); `kept`, false when there is no such line (a first line, or one
+    // after text).
+    class ListBefore {
+        constructor() {
+            this.kept = false;
+            this.bytes = new Uint8Array(1 << 16);
+            this.words = new Float64Array(this.bytes.buffer);
+            this.end = 0;
+            this.length = 0;
+            this.count = 0;
+            this.starts = new Int32Array(0);
+            // The line being read: its bytes to compare, where its values
+            // start, and its list in the bytes, as readList leaves them.
+            this.spare = new Uint8Array(1 << 16);
+            this.spareWords = new Float64Array(this.spare.buffer);
+            this.next = new Int32Array(0);
+            this.from = 0;
+            this.to = 0;
+            this.read = 0;
+            this.same = 0; // its last values copied to the places they had
+        }
+
+        // Where the starts of the line being read go: room for `room`.
+        startsFor(room) {
+            if (this.next.length < room) {
+                this.next = new Int32Array(room);
+            }
+            return this.next;
+        }
+
+        // Copies source[from …to] into the spare bytes, ending at a
+        // multiple of 8, as the line before's end: the two are compared a
+        // Float64Array's word at a time, which takes whole words at the
+        // same place from the end. (Compared in place, four unaligned bytes
+        // at a time through a DataView, a run of N = 3000 took the page a
+        // sixth longer.) Returns where they end.
+        toSpare(source, from, to) {
+            const length = to - from;
+            const end = (length + 7) & ~7;
+            if (this.spare.length < end) {
+                this.spare = new Uint8Array(Math.max(end, this.spare.length * 2));
+                this.spareWords = new Float64Array(this.spare.buffer);
+            }
+            this.spare.set(source.subarray(from, to), end - length);
+            return end;
+        }
+
+        // The line just read, its list bytes[from …to] of `read` values, is
+        // the line before the next one; `room` of its values were written.
+        keep(bytes, room) {
+            const length = this.to - this.from;
+            const count = this.read;
+            // Every value written, and the last followed by ", ": a list whose
+            // last blank is lost, or with values past the room, is not kept.
+            this.kept = count <= room && (length === 0 || bytes[this.to - 1] === SPACE);
+            if (!this.kept) {
+                return;
+            }
+            const end = this.toSpare(bytes, this.from, this.to);
+            const spare = this.spare;
+            const spareWords = this.spareWords;
+            this.spare = this.bytes;
+            this.spareWords = this.words;
+            this.bytes = spare;
+            this.words = spareWords;
+            this.end = end;
+            this.length = length;
+            this.count = count;
+            const starts = this.starts;
+            this.starts = this.next;
+            this.next = starts;
+        }
+
+        forget() {
+            this.kept = false;
+        }
+    }
+
+    // Where the list of a line at bytes[at …] ends if the line is as the
+    // line before, its list `length` bytes long: before the part of the
+    // template after it (template[t + 1 …]), else at the line end. Found from
+    // the line end, backward, when the list is of another length; -1 when
+    // the line is not of that form. (A wrong guess costs no more than the
+    // shortcut: whatever follows is read as without it.)
+    function listEnd(bytes, at, end, template, t, length) {
+        const guess = at + length;
+        const after = template[t + 1];
+        if (after === undefined ? guess < end && bytes[guess] === NEWLINE : textAt(bytes, guess, end, after)) {
+            return guess;
+        }
+        let k = bytes.indexOf(NEWLINE, at);
+        if (k < 0 || k >= end) {
+            return -1;
+        }
+        for (let p = template.length - 1; p > t && k >= at; p--) {
+            const part = template[p];
+            if (typeof part === 'string') {
+                k -= part.length;
+                if (k < at || !textAt(bytes, k, end, part)) {
+                    return -1;
+                }
+            } else {
+                while (k > at && isDigit(bytes[k - 1])) {
+                    k--;
+                }
+            }
+        }
+        return k;
+    }
+
+    function textAt(bytes, at, end, text) {
+        if (at + text.length > end) {
+            return false;
+        }
+        for (let k = 0; k < text.length; k++) {
+            if (bytes[at + k] !== text.charCodeAt(k)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // How many of the last bytes of bytes[from …to] are the same as the
+    // line before's, at the same place from the end; at most to - from,
+    // which is at most its length.
+    function sharedTail(bytes, from, to, before) {
+        const most = to - from;
+        const end = before.toSpare(bytes, from, to);
+        const mine = before.spareWords;
+        const theirs = before.words;
+        const last = (end >> 3) - 1;
+        const otherLast = (before.end >> 3) - 1;
+        const words = most >> 3;
+        let k = 0;
+        // Two words are equal when their bytes are, but for NaN, equal to
+        // nothing (the shared part only ends sooner), and 0 and -0, equal
+        // to each other: a word of 0 ends the shared part there.
+        while (k < words) {
+            const word = mine[last - k];
+            if (word !== theirs[otherLast - k] || word === 0) {
+                break;
+            }
+            k++;
+        }
+        let same = k * 8;
+        const spare = before.spare;
+        const other = before.bytes;
+        while (same < most && spare[end - same - 1] === other[before.end - same - 1]) {
+            same++;
+        }
+        return same;
+    }
+
+    // The value of the line before that starts at `offset` in its list, or
+    // -1 if none does.
+    function valueAt(before, offset) {
+        const starts = before.starts;
+        let low = 0;
+        let high = before.count - 1;
+        while (low <= high) {
+            const middle = (low + high) >> 1;
+            const start = starts[middle];
+            if (start === offset) {
+                return middle;
+            }
+            if (start < offset) {
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return -1;
     }
 
     // A list: every value followed by ", ", the last one included (or by ","
@@ -176,8 +368,9 @@
     // A run of N = 3000 has 27 million values, all of one to four digits: such
     // a value and the ", " after it are read from a word of four bytes and
     // the two bytes after it; any other form, and the end of the list, a byte
-    // at a time, by scanInt as every other number.
-    function readList(bytes, at, end, fields, target, widen, partial) {
+    // at a time, by scanInt as every other number. With `before`, the values
+    // at its end that this list shares are copied (ListBefore says when).
+    function readList(bytes, at, end, fields, target, widen, partial, before, template, t) {
         let values = target.values;
         const out = target.at;
         const room = target.room;
@@ -187,8 +380,30 @@
         const lastWord = end - 6;
         let count = 0;
         let pos = at;
+        // The part shared with the line before: from `shared` (a value's
+        // start at or after it) to `sharedEnd`.
+        let starts = null;
+        let same = 0;
+        // (FAR, not Infinity: a small integer as the places are, which
+        // Infinity made the compiler give up on once.)
+        let shared = FAR;
+        let sharedEnd = -1;
+        if (before) {
+            starts = before.startsFor(room);
+            if (before.kept && target.before >= 0 && before.length > 0) {
+                sharedEnd = listEnd(bytes, at, end, template, t, before.length);
+                if (sharedEnd > at) {
+                    const same = sharedTail(bytes, sharedEnd - Math.min(sharedEnd - at, before.length), sharedEnd, before);
+                    if (same > 0) {
+                        shared = sharedEnd - same;
+                    }
+                }
+            }
+        }
+        let wordsTo = Math.min(lastWord, shared - 1);
         for (;;) {
-            while (pos <= lastWord) {
+            while (pos <= wordsTo) {
+                const start = pos;
                 const word = view.getUint32(pos, true);
                 const digits = word ^ 0x30303030; // each digit byte now its value
                 // The high bit of each byte that is no digit; ASCII bytes
@@ -234,8 +449,47 @@
                 }
                 if (count < room) {
                     values[out + count] = value;
+                    if (starts !== null) {
+                        starts[count] = start - at;
+                    }
                 }
                 count++;
+            }
+            if (pos >= shared) {
+                // A value's start in the shared part: if it is one in the
+                // line before too, the rest of the list is its values.
+                const offset = before.length - (sharedEnd - pos);
+                const k = pos < sharedEnd ? valueAt(before, offset) : -1;
+                if (k >= 0) {
+                    const taken = before.count - k;
+                    const written = Math.min(taken, room - count);
+                    if (written > 0) {
+                        const from = target.before + k;
+                        values.copyWithin(out + count, from, from + written);
+                        const shift = pos - at - offset;
+                        if (shift === 0) {
+                            starts.set(before.starts.subarray(k, k + written), count);
+                        } else {
+                            for (let j = 0; j < written; j++) {
+                                starts[count + j] = before.starts[k + j] + shift;
+                            }
+                        }
+                    }
+                    // At the places they had, with as many values before
+                    // them: the list ends here, as the line before does.
+                    if (count === k) {
+                        same = taken;
+                    }
+                    count += taken;
+                    pos = sharedEnd;
+                    shared = FAR;
+                } else {
+                    // Not a value's start there: the next one is, after a
+                    // ", " of the shared part.
+                    shared = pos < sharedEnd ? pos + 1 : FAR;
+                }
+                wordsTo = Math.min(lastWord, shared - 1);
+                continue;
             }
             if (atEnd(bytes, pos, end)) {
                 break;
@@ -268,6 +522,9 @@
                     wide = true;
                 }
                 values[out + count] = value;
+                if (starts !== null) {
+                    starts[count] = pos - at;
+                }
             }
             count++;
             pos = stop;
@@ -282,6 +539,12 @@
             } else {
                 return NO;
             }
+        }
+        if (before) {
+            before.from = at;
+            before.to = pos;
+            before.read = count;
+            before.same = same;
         }
         fields.push(count);
         return pos;
@@ -334,6 +597,7 @@
         SNIPPET_LENGTH,
         NO,
         PREFIX,
+        ListBefore,
         asciiText,
         isProgramLine,
         readLine,

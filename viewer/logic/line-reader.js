@@ -12,14 +12,22 @@
 //   text(string)       text to read as text: whole lines with their line end,
 //                      or the start of a line whose rest follows;
 //   listTarget()       null when no list line is due, else { template, values,
-//                      at, room }: the line's template (LineForms.LINES.list
-//                      or .trace), and where its values go, values[at …], at
-//                      most room of them;
+//                      at, room, before }: the line's template
+//                      (LineForms.LINES.list or .trace), where its values go,
+//                      values[at …], at most room of them, and where the
+//                      values of the list line handed over last are,
+//                      values[before …], or -1 when this line follows no
+//                      such line of the same list (the first of a report):
+//                      the values this line shares with that one are copied
+//                      from there (LineForms.ListBefore);
 //   widen()            the values array again as an Int32Array, for a value
 //                      that does not fit the one it gave;
-//   listLine(line)     the list line due, read, as { fields, length, head }:
-//                      its fields as readLine gives them, the line's length
-//                      and its first 61 characters for a message;
+//   listLine(line)     the list line due, read, as { fields, length, head,
+//                      same }: its fields as readLine gives them, the line's
+//                      length, its first 61 characters for a message, and
+//                      how many of its last values are those of the list
+//                      line before (values[before …]) at the same places,
+//                      copied from there (0 when not known);
 //   longestLine()      the longest line it takes, in characters;
 //   done               true once more bytes cannot change the outcome.
 (function () {
@@ -41,17 +49,18 @@
     // end }, its fields and where its line end is, or null when no list line
     // is due or readLine does not take it whole. (readLine stops at the line
     // end, so it never reaches `end`.)
-    function readListLine(bytes, from, end, sink, widen) {
+    function readListLine(bytes, from, end, sink, widen, before) {
         const target = sink.listTarget();
         if (target === null) {
             return null;
         }
         const fields = [];
-        const at = readLine(bytes, from, end, target.template, fields, target, widen, false);
+        const at = readLine(bytes, from, end, target.template, fields, target, widen, false, before);
         if (at < 0) {
             return null;
         }
-        const line = { fields, length: at - from, head: asciiText(bytes, from, Math.min(at, from + HEAD_LENGTH)) };
+        before.keep(bytes, target.room);
+        const line = { fields, length: at - from, head: asciiText(bytes, from, Math.min(at, from + HEAD_LENGTH)), same: before.same };
         return { line, end: at };
     }
 
@@ -72,6 +81,9 @@
         // it is too long; the parser's limit in characters is below it.
         const holdLimit = () => sink.longestLine() + 2;
         const widen = () => sink.widen();
+        // The list line read last, while nothing else has been handed over
+        // since: the next one takes the values it shares from there.
+        const before = new LineForms.ListBefore();
         // The last line end in the piece under way: a line that begins past
         // it goes on in the next piece.
         let lastNewline = -1;
@@ -88,6 +100,7 @@
         }
 
         function asText(bytes, from, to) {
+            before.forget();
             if (to > from) {
                 sink.text(decoder.decode(bytes.subarray(from, to), { stream: true }));
             }
@@ -110,7 +123,7 @@
             hold(bytes, at, newline + 1);
             const whole = held.subarray(0, heldSize);
             heldSize = 0;
-            const read = readListLine(whole, 0, whole.length, sink, widen);
+            const read = readListLine(whole, 0, whole.length, sink, widen, before);
             if (read === null) {
                 asText(whole, 0, whole.length);
             } else {
@@ -128,7 +141,7 @@
             if (at > lastNewline) {
                 return holdListLine(bytes, at);
             }
-            const read = readListLine(bytes, at, lastNewline + 1, sink, widen);
+            const read = readListLine(bytes, at, lastNewline + 1, sink, widen, before);
             if (read !== null) {
                 sink.listLine(read.line);
                 lineStart = true;

@@ -34,6 +34,9 @@
             this.notes = []; // what a run of no sort the page knows is told
             this.wide = false; // the values in Int32Arrays: one of the run does not fit a Uint16Array
             this.reportsRead = []; // reports read whole and not yet told
+            // While a list line the byte reader read is taken: how many of
+            // its last values are the stage before's, which need no compare.
+            this.sameTail = 0;
             this.widenValues = () => this.widen();
         }
 
@@ -279,7 +282,11 @@
                 return null;
             }
             Stages.makeRoom(this.report);
-            return { template: PHASES[this.phase].template, values: this.report.values, at: this.report.stageCount * this.count, room: this.count };
+            const at = this.report.stageCount * this.count;
+            // The list line before is the stage before, but for the
+            // incoming list, the first of its report.
+            const before = this.phase === 'incoming' ? -1 : at - this.count;
+            return { template: PHASES[this.phase].template, values: this.report.values, at, room: this.count, before };
         }
 
         // Every report's values in Int32Arrays from now on.
@@ -302,7 +309,9 @@
                 this.fail(this.lineNumber, this.describe(), line.head, this.tooLong());
                 return;
             }
+            this.sameTail = line.same;
             PHASES[this.phase].take(this, line.head, line.fields);
+            this.sameTail = 0;
         }
 
         text(chunk) {

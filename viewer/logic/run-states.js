@@ -271,14 +271,17 @@
         const exchanges = swaps - report.swaps[k - 1];
         const before = stageValues(report, k - 1);
         const list = stageValues(report, k);
-        const changes = Stages.changes(before, list);
+        // The last values the byte reader copied from the stage before are
+        // that stage's: no change there.
+        const same = parser.sameTail;
+        const changes = Stages.changes(before, list, same);
         const changed = changes.changed;
         if (exchanges < Math.ceil(changed / 2)) {
             refuse(parser, 'swaps-uncounted', text, uncounted(Math.ceil(changed / 2), 'pass #' + pass + ' changed its list in ' +
                 plural(changed, 'place'), exchanges));
             return;
         }
-        let putRight = parser.watch.pass(pass, before, list, made, exchanges, parser.lineNumber);
+        let putRight = parser.watch.pass(pass, before, list, made, exchanges, parser.lineNumber, same);
         if (putRight === null) {
             const left = Sorts.inversions(list);
             putRight = report.pairsLeft - left;

@@ -208,9 +208,11 @@
         // Pass `pass` of the report: `before` the list before it (the list
         // the pass before printed, or the incoming list for pass #0), `list`
         // the printed one, `made` and `exchanges` the compares and swaps its
-        // line adds, `line` its line number. Returns the pairs in the wrong
-        // order it put right where a sort's replay tells, else null.
-        pass(pass, before, list, made, exchanges, line) {
+        // line adds, `line` its line number, `same` how many of the last
+        // places of `list` are known to hold the values of `before` (0 for
+        // none known). Returns the pairs in the wrong order it put right
+        // where a sort's replay tells, else null.
+        pass(pass, before, list, made, exchanges, line, same) {
             const count = this.count;
             this.settledBefore = this.settled;
             this.settled = {};
@@ -221,7 +223,7 @@
             const replays = {};
             const replayed = (kind) => {
                 if (!replays[kind]) {
-                    replays[kind] = this.replay(kind, before, list, replayed);
+                    replays[kind] = this.replay(kind, before, list, replayed, same || 0);
                 }
                 return replays[kind];
             };
@@ -331,8 +333,9 @@
         // place where the printed list differs from it (`differsAt`, -1 for
         // none), and for the plain pass the compares that met two equal
         // values (`equalMet`). `replayed(kind)` gives this pass of another
-        // kind.
-        replay(kind, before, printed, replayed) {
+        // kind. The last `same` places of `printed` hold the values of
+        // `before`.
+        replay(kind, before, printed, replayed, same) {
             if (kind === 'equal') {
                 // Exchanging two equal values leaves the list as it was: this
                 // pass makes the plain pass's lists, with one exchange more
@@ -371,7 +374,12 @@
                 equalAfterMove = seen.equalAfterMove + atEnd + counted;
             }
             const exchanges = seen.exchanges;
-            const differsAt = firstDifference(printed, made);
+            // A forward pass leaves the places past its last compare as
+            // they were before it (made held the list before it, as the
+            // pass before made it, or as copied); the printed list keeps its
+            // last `same` places so: where both hold, neither differs.
+            const upTo = backward ? this.count : Math.min(Math.max(end + 1, this.count - same), this.count);
+            const differsAt = firstDifference(printed, made, upTo);
             if (differsAt < 0) {
                 this.settled[kind] = { lastMove: seen.lastMove, equalAfterMove };
             }
@@ -385,8 +393,9 @@
         }
     }
 
-    function firstDifference(a, b) {
-        for (let k = 0; k < a.length; k++) {
+    // The first place before `end` where a and b differ, or -1.
+    function firstDifference(a, b, end) {
+        for (let k = 0; k < end; k++) {
             if (a[k] !== b[k]) {
                 return k;
             }

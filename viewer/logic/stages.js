@@ -102,11 +102,14 @@
     // How a stage differs from the one before it: the places changed and
     // the smallest and largest value it holds there. A stage holds no value
     // but the stage before it's and these, so the range needs no more.
-    function changes(before, after) {
+    // `same`, when given, the last places known to hold the stage before's
+    // values, which are not looked at.
+    function changes(before, after, same) {
         let changed = 0;
         let low = Infinity;
         let high = -Infinity;
-        for (let k = 0; k < before.length; k++) {
+        const end = before.length - (same || 0);
+        for (let k = 0; k < end; k++) {
             const value = after[k];
             if (before[k] !== value) {
                 changed++;

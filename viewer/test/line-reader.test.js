@@ -228,7 +228,7 @@ test('the reader: list lines of the program\'s form read from the bytes in piece
     const input = encode(lines.map((line) => (typeof line === 'string' ? line : line.text) + '\n').join('') + 'Wh');
     const expected = lines.map((line) => (typeof line === 'string' ? { text: line } : {
         read: { fields: line.trace ? [line.pass, line.count, line.compares, line.swaps] : [line.count], length: line.text.length,
-            head: line.text },
+            head: line.text, same: 0 },
         values: line.values,
     }));
     for (const size of [1, 2, 3, 5, 7, 13, 64, input.length]) {
@@ -447,5 +447,118 @@ test('the table\'s value forms in a whole run: taken or refused at their line, a
                 assert.deepEqual(Array.from(stage), listed, what);
             }
         }
+    }
+});
+
+// A run whose first report has the given lists, the incoming one first, then
+// a trace line for each of the others, and stops there; the counts large
+// enough for any change unless `counts` gives them ([compares, swaps] of each
+// trace line). `crlf`, the lines (0 the incoming list) that end in CR LF.
+function runOfLists(lists, crlf, counts) {
+    const n = lists[0].length;
+    const lines = support.runProgram(String(n)).text.split('\n').slice(0, 9);
+    lines.push('', 'worst Case:', '*'.repeat(34), 'Our original list of ' + n + ' numbers (unsorted):');
+    const line = (list) => list.map((v) => v + ', ').join('');
+    const [compares, swaps] = counts ? [(k) => counts[k][0], (k) => counts[k][1]] : [(k) => 100 * (k + 1), (k) => 100 * (k + 1)];
+    const listLines = [line(lists[0]), ...lists.slice(1).map((list, k) => 'End of Pass #' + k + ': ' + line(list) +
+        'compares =' + compares(k) + ', swaps = ' + swaps(k))];
+    return lines.join('\n') + '\n' + listLines.map((text, k) => text + ((crlf || []).includes(k) ? '\r\n' : '\n')).join('');
+}
+
+// A list line is mostly the line before it: the values it shares at its end
+// with that line are copied from that line's stage (LineForms.ListBefore).
+// Lines that share such an end, or seem to, each in a run read as bytes in
+// pieces of every size, as text, and against the values each list holds.
+test('list lines that end as the line before: the values each holds, alike as bytes in pieces of every size and as text', () => {
+    const base = [1, 22, 333, 4444, 5, 66, 777, 8888, 9, 1000, 2, 30];
+    const cases = [
+        { name: 'the same list on every line', lists: [base, base, base, base] },
+        { name: 'a settled tail growing', lists: [[5, 4, 3, 2, 1], [4, 3, 2, 1, 5], [3, 2, 1, 4, 5], [2, 1, 3, 4, 5], [1, 2, 3, 4, 5]] },
+        // "1, 2, " is the end of both, but the value before it is 11 in one.
+        { name: 'the shared end beginning inside a value', lists: [[7, 3, 1, 2], [7, 3, 11, 2], [7, 3, 1, 2], [7, 31, 1, 2]] },
+        { name: 'the shared end beginning after a minus sign', lists: [[7, 3, -1, 2], [7, 3, 1, 2], [7, 3, -1, 2]] },
+        // Of other lengths in bytes: the list ends elsewhere, and the places
+        // of the values copied move.
+        { name: 'lists of other lengths', lists: [[1, 22, 333, 4444, 5, 66], [10, 22, 333, 4444, 5, 66], [10, 2, 333, 4444, 5, 66],
+            [1, 2, 333, 4444, 5, 66], [1000, 2, 333, 4444, 5, 66], [1000, 2000, 333, 4444, 5, 66]] },
+        // The places of the second list moved by one: in the third, "2, 3, "
+        // starts where the second list's 22 has its second digit.
+        { name: 'the places moved, then a shared end at one of them', lists: [[111, 22, 3], [11, 22, 3], [7, 2, 3]] },
+        // The last 16 bytes of the second list are those before the last 8
+        // of the first.
+        { name: 'a list whose end is the line before\'s eight bytes earlier', lists: [[567, 8, 123, 4, 123, 4], [11, 22, 567, 8, 123, 4]] },
+        { name: 'a value of 32 bits in the shared end', lists: [[1, 2, 70000, 3], [2, 1, 70000, 3], [1, 2, 70000, 3]] },
+        { name: 'a value of 32 bits before the shared end', lists: [[1, 2, 3, 4], [70000, 2, 3, 4], [2, 70000, 3, 4], [-1, 2, 3, 4]] },
+        { name: 'values of every form', lists: [[-2147483648, 2147483647, '-0', 0, 65535, 65536], [2147483647, -2147483648, '-0', 0, 65535, 65536],
+            [0, -2147483648, 2147483647, '-0', 65535, 65536]] },
+        // Read as text, the line between is the one before the next.
+        { name: 'a list line in CR LF between', lists: [[1, 2, 3, 4], [2, 1, 4, 3], [1, 2, 3, 4], [1, 2, 4, 3]], crlf: [1] },
+        { name: 'the incoming list in CR LF', lists: [[4, 3, 2, 1], [4, 3, 2, 1], [3, 4, 2, 1]], crlf: [0] },
+        // A line read as text shares nothing it was not seen to: here 9 at
+        // the end, which the range must take.
+        { name: 'a list line in CR LF after one that shares its end', lists: [[1, 2, 3, 4], [2, 1, 3, 4], [1, 2, 3, 9]], crlf: [2] },
+        // Pass #1 as the sort from the back makes it would exchange 9 and 5
+        // at the end, first of its compares; printed, it keeps the list
+        // before whole: the run departs from that sort there.
+        { name: 'a pass from the back that leaves out its exchange at the end', lists: [[1, 2, 9, 3, 5], [1, 2, 3, 9, 5], [1, 2, 3, 9, 5]],
+            counts: [[4, 1], [8, 2]] },
+    ];
+    // One byte of the list before differs, in every place, in the shared
+    // end: a digit made another.
+    const text = base.join(', ');
+    for (let at = 0; at < text.length; at++) {
+        if (/[0-9]/.test(text[at])) {
+            const changed = (text.slice(0, at) + (text[at] === '9' ? '8' : String(Number(text[at]) + 1)) + text.slice(at + 1)).split(', ').map(Number);
+            cases.push({ name: 'the byte at ' + at + ' changed', lists: [base, changed, base, changed] });
+        }
+    }
+    for (const { name, lists, crlf, counts } of cases) {
+        const outcome = assertSameOutcome(encode(runOfLists(lists, crlf, counts)), PIECE_SIZES, name);
+        assert.equal(outcome.ok, true, name + ': ' + JSON.stringify(outcome.error));
+        const report = outcome.run.reports[0];
+        assert.equal(report.stageCount, lists.length, name);
+        lists.forEach((list, k) => assert.deepStrictEqual(Array.from(Stages.stageValues(report, k)), list.map((v) => Number(v) + 0),
+            name + ', stage ' + k));
+    }
+});
+
+// The reader's values, stage after stage as the parser keeps them, against
+// each line read alone as text: `room` places a stage, fewer than some
+// lines' values.
+test('list lines that end as the line before, with more values than the room: no value written past it, and what is shared told', () => {
+    const room = 3;
+    const lines = ['1, 2, 3, ', '9, 1, 2, 3, ', '9, 1, 2, 3, ', '8, 2, 3, ', '8, 2, 3, ', '7, 8, 2, 3, '];
+    const input = encode(lines.map((line) => line + '\n').join(''));
+    const expected = new Int32Array(room * (lines.length + 1));
+    const fields = lines.map((line, k) => {
+        const got = [];
+        LineForms.match(line, LineForms.LINES.list, got, { values: expected, at: room * k, room }, null, false);
+        return got;
+    });
+    for (const size of PIECE_SIZES) {
+        const values = new Int32Array(expected.length);
+        const read = [];
+        const sames = [];
+        const reader = createLineReader({
+            done: false,
+            text: (chunk) => assert.fail('handed over as text: ' + chunk),
+            listTarget: () => ({ template: LineForms.LINES.list, values, at: room * read.length, room,
+                before: read.length === 0 ? -1 : room * (read.length - 1) }),
+            widen: () => values,
+            listLine: (line) => {
+                read.push(line.fields);
+                sames.push(line.same);
+            },
+            longestLine: () => 200,
+        });
+        for (let at = 0; at < input.length; at += size) {
+            reader.push(input.subarray(at, at + size));
+        }
+        reader.end();
+        assert.deepEqual(read, fields, 'in pieces of ' + size);
+        assert.deepEqual(Array.from(values), Array.from(expected), 'in pieces of ' + size);
+        // The values shared at the places they had: only where the lines
+        // have as many values before them.
+        assert.deepEqual(sames, [0, 0, 0, 0, 3, 0], 'in pieces of ' + size);
     }
 });

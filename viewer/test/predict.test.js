@@ -222,7 +222,7 @@ for (const [runCase, steps] of CASES.flatMap((c) => (c.sort === 'other' ? [[c, '
             // in predict mode still, asking nothing; the first and the last.
             for (const k of tally.mistakes.length ? [...new Set([0, tally.mistakes.length - 1])] : []) {
                 const mistake = tally.mistakes[k];
-                await page.click('#mistakes li:nth-child(' + (k + 1) + ') button');
+                await page.locator('#mistakes li[data-stage]').nth(k).locator('button').click();
                 const at = await pageState(page);
                 assert.deepEqual({ report: await page.inputValue('#report'), steps: await page.inputValue('#steps'), stage: await page.inputValue('#stage') },
                     { report: mistake.report, steps: mistake.steps, stage: mistake.stage });
@@ -277,6 +277,25 @@ test('the keys: with a question open, → and Step ▶ only go back to it and sp
         assert.deepEqual([state.question && state.question.kind, state.playing, state.score.text], ['exchange', 'true', '3 of 4 right']);
         await page.click('#play');
         assert.equal((await pageState(page)).playing, 'false', 'Pause still pauses');
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('a run refused after one with a mistake, in predict mode: 0 of 0, and no mistake of the run before listed', async () => {
+    const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
+    try {
+        await page.click('#question [data-answer="show"]');
+        let state = await pageState(page);
+        assert.deepEqual([state.score.text, await page.locator('#mistakes li').count()], ['0 of 1 right', 1]);
+        await page.setInputFiles('#file', { name: 'refused.txt', mimeType: 'text/plain', buffer: Buffer.from(support.runCopy('no-swap-count', 8)) });
+        await page.waitForSelector('#message[data-refusal="swaps-uncounted"]', wait);
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+        state = await pageState(page);
+        assert.deepEqual([state.mode, state.question, state.score], ['predict', null, { right: '0', asked: '0', text: '0 of 0 right', kinds: emptyKinds() }]);
+        assert.equal(await page.locator('#mistakes li').count(), 0);
+        assert.match(await page.textContent('#predict-note'), /asks nothing about a run it refuses/);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();

@@ -56,6 +56,40 @@ function feedbackState(page) {
     return page.$eval('#question-feedback', (box) => ({ shown: !box.hidden, correct: box.dataset.correct, dataShown: box.dataset.shown, text: box.textContent }));
 }
 
+// The mistakes' entries whose button's focus ring (style.css: 2px wide, 2px
+// off the button) a box painted apart around it would cut: such a box, as
+// each block of the list is, is painted within its box and the clip's
+// margin. Run in the page.
+function ringsCut() {
+    const cut = [];
+    const entries = [...document.querySelectorAll('#mistakes li[data-stage]')];
+    entries.forEach((li, k) => {
+        const ring = li.querySelector('button').getBoundingClientRect();
+        for (let box = li.parentElement; box && box !== document.body; box = box.parentElement) {
+            const style = getComputedStyle(box);
+            if (!/paint|content|strict/.test(style.contain)) {
+                continue;
+            }
+            const margin = Number((/([\d.]+)px/.exec(style.overflowClipMargin) || [0, 0])[1]);
+            const r = box.getBoundingClientRect();
+            const top = r.top + parseFloat(style.borderTopWidth) - margin;
+            const bottom = r.bottom - parseFloat(style.borderBottomWidth) + margin;
+            const left = r.left + parseFloat(style.borderLeftWidth) - margin;
+            const right = r.right - parseFloat(style.borderRightWidth) + margin;
+            if (ring.top - 4 < top || ring.bottom + 4 > bottom || ring.left - 4 < left || ring.right + 4 > right) {
+                cut.push((k + 1) + ' by ' + (box.id || box.className));
+            }
+        }
+    });
+    return cut;
+}
+
+// `count` mistakes made up, each at its own stage.
+function madeUp(count) {
+    return Array.from({ length: count }, (_, k) => ({ report: 'random', steps: 'compares', stage: k + 1, kind: 'exchange', result: k % 3 ? 'wrong' : 'shown',
+        label: 'Random: compare steps, stage ' + (k + 1) + ': an exchange?' }));
+}
+
 test('an exchange question: Yes and No by button and by Y and N, space answers nothing, Show me, and its feedback', async () => {
     const { page, seen } = await openView();
     try {
@@ -135,16 +169,7 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
             button: 'worst Case: pass steps, stage 0: How many exchanges will this report make in all? (missed)' }]);
         await page.click('#mistakes button');
         assert.deepEqual(await heard(page), [['mistake', 'worst', 'passes', 0]]);
-        // The list is painted within its own box: a button's focus ring
-        // (style.css: 2px wide, 2px off the button) still lies inside it.
-        const ringInside = await page.evaluate(() => {
-            const list = document.getElementById('mistakes');
-            const box = list.getBoundingClientRect();
-            const button = list.querySelector('button').getBoundingClientRect();
-            const out = 4;
-            return button.top - out >= box.top && button.bottom + out <= box.bottom && button.left - out >= box.left && button.right + out <= box.right;
-        });
-        assert.equal(ringInside, true);
+        assert.deepEqual(await page.evaluate(ringsCut), []);
         // One more mistake is added to the list; a new run's score empties it.
         const listed = () => page.$$eval('#mistakes li', (list) => list.map((li) => li.dataset.kind + ' ' + li.dataset.result));
         const kept = await page.evaluate(() => {
@@ -159,6 +184,54 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
         await page.evaluate(() => globalThis.QuestionView.score({ right: 0, asked: 0, kinds: Object.fromEntries(globalThis.Questions.KINDS.map((k) => [k, { right: 0, asked: 0 }])) }, []));
         assert.deepEqual(await listed(), []);
         assert.equal(await page.textContent('#score .score-total'), '0 of 0 right');
+    } finally {
+        await page.close();
+    }
+});
+
+test('many mistakes: one list of them all to a screen reader, numbered on, drawn in blocks of 50 that are only added to; the focus rings whole; no quiz, no score', async () => {
+    const { page, seen } = await openView();
+    try {
+        const nothing = { right: 0, asked: 0, kinds: Object.fromEntries(['exchange', 'pass-swaps', 'report-compares', 'report-swaps'].map((k) => [k, { right: 0, asked: 0 }])) };
+        const total = { ...nothing, asked: 200, kinds: { ...nothing.kinds, exchange: { right: 0, asked: 200 } } };
+        const draw = (count, score = total) => page.evaluate(([mistakes, given]) => globalThis.QuestionView.score(given, mistakes), [madeUp(count), score]);
+        const blocks = () => page.$$eval('#mistakes > *', (list) => list.map((block) => block.start + ':' + block.children.length));
+        await draw(30);
+        assert.deepEqual(await blocks(), ['1:30']);
+        await page.evaluate(() => {
+            globalThis.keptEntries = [...document.querySelectorAll('#mistakes li')];
+        });
+        // Each count: the blocks after it is drawn, one after the other.
+        for (const [count, expected] of [[50, ['1:50']], [51, ['1:50', '51:1']], [120, ['1:50', '51:50', '101:20']], [150, ['1:50', '51:50', '101:50']]]) {
+            await draw(count);
+            assert.deepEqual(await blocks(), expected, count + ' mistakes');
+        }
+        const listed = await page.$$eval('#mistakes li[data-stage]', (items) => items.map((li) => ({ ...li.dataset, button: li.querySelector('button').textContent })));
+        assert.deepEqual(listed, madeUp(150).map(({ label, ...entry }) => ({ ...entry, stage: String(entry.stage), button: label + (entry.result === 'shown' ? ' (shown)' : ' (missed)') })));
+        assert.equal(await page.evaluate(() => globalThis.keptEntries.every((li, k) => document.querySelectorAll('#mistakes li')[k] === li)), true,
+            'the entries listed before are kept, not drawn again');
+        // The blocks are no lists of their own: one list, of every entry, its buttons.
+        const tree = await page.locator('#mistakes').ariaSnapshot();
+        const lines = tree.split('\n').map((line) => line.trim().replace(/'/g, ''));
+        assert.equal(lines.filter((line) => /^- list\b/.test(line)).length, 1, tree.slice(0, 200));
+        assert.match(lines[0], /^- list "Answers missed or shown: each goes back to its stage"/);
+        assert.equal(lines.filter((line) => line === '- listitem:').length, 150);
+        assert.equal(lines.filter((line) => line.startsWith('- button "Random: compare steps, stage ')).length, 150);
+        assert.deepEqual(await support.axeViolations(page, ['#predict-score']), []);
+        // A ring at every block's edges, and at the list's, is whole.
+        assert.deepEqual(await page.evaluate(ringsCut), []);
+        await page.locator('#mistakes li[data-stage]').nth(50).locator('button').click();
+        assert.deepEqual(await heard(page), [['mistake', 'random', 'compares', 51]]);
+        // Fewer than listed: a new run's list, drawn again.
+        await draw(3);
+        assert.deepEqual(await blocks(), ['1:3']);
+        // No quiz: nothing asked and nothing listed.
+        await page.evaluate(() => globalThis.QuestionView.score(null, null));
+        assert.deepEqual(await blocks(), []);
+        assert.deepEqual(await page.$eval('#score', (e) => [e.dataset.right, e.dataset.asked, e.querySelector('.score-total').textContent,
+            ...[...e.querySelectorAll('[data-kind]')].map((li) => li.dataset.asked + ' ' + li.textContent.replace(/^.*: /, ''))]),
+        ['0', '0', '0 of 0 right', '0 0 of 0', '0 0 of 0', '0 0 of 0', '0 0 of 0']);
+        assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();
     }

@@ -33,7 +33,6 @@
             mistakes: $('mistakes'),
         };
         ui.number = answerButton('number');
-        containMistakes(ui.mistakes);
         ui.question.addEventListener('click', (event) => {
             const button = event.target.closest('button[data-answer]');
             if (!button) {
@@ -144,8 +143,13 @@
         }
     }
 
-    // The score and the mistakes, each mistake a button to its stage.
+    // The score and the mistakes, each mistake a button to its stage; for a
+    // null total, nothing asked and no mistakes: there is no quiz to score.
     function score(total, mistakes) {
+        if (!total) {
+            total = { right: 0, asked: 0, kinds: Object.fromEntries(root.Questions.KINDS.map((kind) => [kind, { right: 0, asked: 0 }])) };
+            mistakes = [];
+        }
         const box = ui.score;
         box.dataset.right = String(total.right);
         box.dataset.asked = String(total.asked);
@@ -157,32 +161,46 @@
             item.dataset.asked = String(asked);
             item.textContent = root.Questions.KIND_NAMES[kind] + ': ' + right + ' of ' + asked;
         }
-        // Mistakes are only ever added, till a new run's score, which
-        // app.js draws with no mistakes before the first answer: a run of
-        // N = 1000 in compare steps may list thousands.
-        const listed = ui.mistakes.children.length;
-        if (listed > mistakes.length) {
-            ui.mistakes.replaceChildren(...mistakes.map(mistakeItem));
-        } else {
-            ui.mistakes.append(...mistakes.slice(listed).map(mistakeItem));
-        }
+        drawMistakes(mistakes);
     }
 
-    // The mistakes' list is laid out and painted apart from the rest of the
-    // page. Without that, every answer's changes elsewhere (the score, the
-    // question shown or closed, the focus) walked through all its entries
-    // on the way to the frame: an answer took twice as long with 600 listed
-    // as with 10. Paint containment clips to the list's box, which so keeps
-    // room for the buttons' focus rings (2px, 2px out). Set here, as the
-    // page's style sheets give the list no rule of its own.
-    function containMistakes(list) {
-        list.style.contain = 'content';
-        list.style.paddingBlock = '4px';
-        list.style.paddingInlineEnd = '4px';
+    // Entries a block of the mistakes' list holds. Each block is laid out
+    // and painted apart (predict.css): an entry added lays out and paints
+    // its own block alone, where one long list was laid out and painted
+    // again whole for each, some 1 µs an entry listed.
+    const BLOCK = 50;
+
+    // Mistakes are only ever added, till a new run's score, which app.js
+    // draws with no mistakes before the first answer: a run of N = 1000 in
+    // compare steps may list thousands. The blocks are lists with no role
+    // of their own, so that a screen reader hears one list of all of them.
+    function drawMistakes(mistakes) {
+        const list = ui.mistakes;
+        let last = list.lastElementChild;
+        let listed = last ? (list.children.length - 1) * BLOCK + last.children.length : 0;
+        if (listed > mistakes.length) {
+            list.replaceChildren();
+            last = null;
+            listed = 0;
+        }
+        while (listed < mistakes.length) {
+            if (!last || last.children.length === BLOCK) {
+                last = document.createElement('ol');
+                last.className = 'mistakes-block';
+                last.setAttribute('role', 'none');
+                last.start = listed + 1;
+                list.append(last);
+            }
+            const upTo = Math.min(mistakes.length, listed + BLOCK - last.children.length);
+            last.append(...mistakes.slice(listed, upTo).map(mistakeItem));
+            listed = upTo;
+        }
     }
 
     function mistakeItem(mistake) {
         const li = document.createElement('li');
+        // Its list, the block, has no role: the entry keeps its own.
+        li.setAttribute('role', 'listitem');
         li.dataset.report = mistake.report;
         li.dataset.steps = mistake.steps;
         li.dataset.stage = String(mistake.stage);

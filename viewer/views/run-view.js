@@ -248,8 +248,12 @@
                 drawn.feedback = predict.feedback;
                 QuestionView.feedback(predict.feedback);
             }
-            if (predict.score) {
-                const key = predict.score.asked + ' ' + predict.score.right + ' ' + predict.mistakes.length;
+            // No quiz in predict mode (a run refused, or still being read):
+            // nothing asked, and none of the run before's mistakes. In watch
+            // mode the score is hidden and kept as it is, for the run's quiz
+            // when predict mode comes back on.
+            if (predict.score || predict.on) {
+                const key = predict.score ? predict.score.asked + ' ' + predict.score.right + ' ' + predict.mistakes.length : 'none';
                 if (drawn.score !== key) {
                     drawn.score = key;
                     QuestionView.score(predict.score, predict.mistakes);
