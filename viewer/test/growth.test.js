@@ -398,13 +398,20 @@ test('Stop during a series ends its worker and keeps the runs made; the one Stop
 test('one program at a time: a series ends a single run, and a single run ends a series', async () => {
     const { page } = await openPage(origins.http());
     try {
+        // The page reads a run of N = 3000 in a fifth of a second: slowed
+        // down twenty times, it is surely still under way when the series
+        // starts.
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
         await page.fill('#run-n', '3000');
         await page.fill('#run-clock', clock);
         await page.click('#run-start');
+        assert.equal(await page.$eval('#run', (form) => form.dataset.state), 'running');
         await page.click('#tab-growth');
         await page.fill('#growth-max', '4096');
         await page.click('#growth-start');
         assert.equal(await page.$eval('#run', (form) => form.dataset.state), 'stopped');
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
         await page.waitForFunction(() => document.getElementById('growth-table').tBodies[0].rows.length >= 3, null, wait);
         await page.click('#tab-run');
         await page.fill('#run-n', '16');
