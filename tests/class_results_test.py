@@ -367,21 +367,31 @@ class NotGathering(unittest.TestCase):
             shutil.rmtree(root)
 
 
-class InThisProcess(unittest.TestCase):
-    """The server run in this process: a peer's address given to the handler, the disk's
-    sync watched, the clock of the limit stopped."""
+class InAScratchFolder(unittest.TestCase):
+    """A test with a scratch folder of its own: a site in it, and the answers' path."""
 
     def setUp(self):
         self.root = scratch()
         self.site = make_site(os.path.join(self.root, "site"))
         self.answers = os.path.join(self.root, "answers.csv")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+
+class InThisProcess(InAScratchFolder):
+    """The server run in this process: a peer's address given to the handler, the disk's
+    sync watched, the clock of the limit stopped."""
+
+    def setUp(self):
+        super().setUp()
         self.tool = load_tool()
         self.servers = []
 
     def tearDown(self):
         for server in self.servers:
             server.close()
-        shutil.rmtree(self.root)
+        super().tearDown()
 
     def serve(self, **options):
         server = InProcess(self.tool, self.site, self.tool.store.Results.open(self.answers),
@@ -522,15 +532,7 @@ class InThisProcess(unittest.TestCase):
         self.assertEqual(len(rows_of(read(self.answers))), 2 * 12)
 
 
-class TheFile(unittest.TestCase):
-    def setUp(self):
-        self.root = scratch()
-        self.site = make_site(os.path.join(self.root, "site"))
-        self.answers = os.path.join(self.root, "answers.csv")
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
+class TheFile(InAScratchFolder):
     def test_another_file_is_left_alone(self):
         cases = (("a spreadsheet", "Name,Score\r\nAda,3\r\n"),
                  ("a header of another order",
@@ -635,19 +637,17 @@ class TheFile(unittest.TestCase):
                                  "teacher, results": 404})
 
 
-class WhileServing(unittest.TestCase):
+class WhileServing(InAScratchFolder):
     """What the teacher, or another program, does to the file while the room answers."""
 
     def setUp(self):
-        self.root = scratch()
-        self.site = make_site(os.path.join(self.root, "site"))
-        self.answers = os.path.join(self.root, "answers.csv")
+        super().setUp()
         self.server = None
 
     def tearDown(self):
         if self.server:
             self.server.kill()
-        shutil.rmtree(self.root)
+        super().tearDown()
 
     def start(self, path=None):
         self.server = Server("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
@@ -749,15 +749,7 @@ class WhileServing(unittest.TestCase):
         self.assertIn(told, out)
 
 
-class Opening(unittest.TestCase):
-    def setUp(self):
-        self.root = scratch()
-        self.site = make_site(os.path.join(self.root, "site"))
-        self.answers = os.path.join(self.root, "answers.csv")
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
+class Opening(InAScratchFolder):
     def serve(self, path):
         return run_tool("--bind", "127.0.0.1", "--port", "0", "--site", self.site,
                         "--results", path)
@@ -812,15 +804,7 @@ class Opening(unittest.TestCase):
         self.assertEqual(second.stop()[0], 0)
 
 
-class Bounds(unittest.TestCase):
-    def setUp(self):
-        self.root = scratch()
-        self.site = make_site(os.path.join(self.root, "site"))
-        self.answers = os.path.join(self.root, "answers.csv")
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
+class Bounds(InAScratchFolder):
     def test_memory_does_not_grow_with_the_rows(self):
         # 200,000 rows of a room's answers in the file, read as the server starts; then the
         # teacher's view of them all, sent in pieces.
