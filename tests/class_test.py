@@ -232,14 +232,29 @@ class Addresses(unittest.TestCase):
 
     def test_loopback_alone(self):
         out, port = self.announcement("--bind", "127.0.0.1")
-        self.assertEqual(re.findall(r"http://\S+", out), [f"http://127.0.0.1:{port}/"])
+        links = re.findall(r"http://\S+", out)
+        self.assertEqual(links[0], f"http://127.0.0.1:{port}/")
+        self.assertRegex(links[1], rf"^http://127\.0\.0\.1:{port}/\?n=8&clock=\d+&mode=predict&steps=passes$")
+        self.assertEqual(len(links), 2)
         self.assertIn("Only this machine can open it", out)
+
+    def test_a_prediction_link_for_the_room(self):
+        # The page's own link to a run, in predict mode: one clock value, so one list, for all.
+        tool = load_tool()
+        tool.addresses.machine_interfaces = lambda: [("eth0", "192.168.1.20", True),
+                                                     ("wlan0", "10.0.0.7", True)]
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            tool.addresses.announce(self.site, "0.0.0.0", 8123, clock=1700000000)
+        self.assertIn("For a lesson in predict mode, one list for the whole room, hand out:\n"
+                      "  http://192.168.1.20:8123/?n=8&clock=1700000000&mode=predict&steps=passes\n"
+                      "Ctrl-C stops the server.\n", out.getvalue())
 
     def test_every_address_of_the_machine(self):
         # Listens on every address, but is reached on none of them.
         out, port = self.announcement()
         self.assertNotIn("0.0.0.0", out)
-        printed = re.findall(r"^  http://([0-9.]+):([0-9]+)/", out, re.MULTILINE)
+        printed = re.findall(r"^  http://([0-9.]+):([0-9]+)/(?:  \(\S+\))?$", out, re.MULTILINE)
         self.assertTrue(printed, out)
         self.assertEqual({int(p) for _, p in printed}, {port})
         addresses = [address for address, _ in printed]

@@ -5,6 +5,7 @@ import fcntl
 import ipaddress
 import socket
 import struct
+import time
 
 LOOPBACK = "127.0.0.1"
 # The kernel's list of addresses, over a netlink socket (linux/netlink.h, linux/rtnetlink.h,
@@ -94,7 +95,14 @@ def machine_interfaces():
         return []
 
 
-def announce(site, bound, port, results=None):
+def prediction_link(address, port, clock):
+    """A lesson in predict mode: every student who opens it makes the same run, the random
+    list made from one clock value, and is asked about each pass before it is shown."""
+    return f"http://{address}:{port}/?n=8&clock={clock}&mode=predict&steps=passes"
+
+
+def announce(site, bound, port, results=None, clock=None):
+    clock = int(time.time()) % 2 ** 32 if clock is None else clock
     print(f"Serving the site in {site}.")
     addresses = room_addresses(bound, machine_interfaces())
     if addresses:
@@ -103,13 +111,17 @@ def announce(site, bound, port, results=None):
             print(f"  http://{address}:{port}/" + (f"  ({name})" if name else ""))
         print("A link to a run, copied from the page, works for students only when\n"
               "the page was opened at one of these addresses.")
+        first = addresses[0][0]
     else:
         loopback = ipaddress.IPv4Address(bound).is_loopback
-        print(f"The page is at:\n  http://{bound if loopback else LOOPBACK}:{port}/")
+        first = bound if loopback else LOOPBACK
+        print(f"The page is at:\n  http://{first}:{port}/")
         reason = (f"it listens on {bound} alone, the loopback address" if loopback else
                   "this machine is connected to no network")
         print(f"Only this machine can open it: {reason}.")
         print("So a link to a run, copied from the page, works on this machine alone.")
+    print("For a lesson in predict mode, one list for the whole room, hand out:\n"
+          f"  {prediction_link(first, port, clock)}")
     if results:
         print(f"The room's answers are kept in {results.path}, on this machine alone.")
         print(f"Your view of the room's answers: http://{LOOPBACK}:{port}/teacher")
