@@ -218,7 +218,7 @@
 
     function onKey(event) {
         const { key, altKey, ctrlKey, metaKey, repeat } = event;
-        const outcome = send({ type: 'key', key, altKey, ctrlKey, metaKey, repeat, target: keyTarget(event.target), taken: event.defaultPrevented });
+        const outcome = send({ type: 'key', key, altKey, ctrlKey, metaKey, repeat, target: keyTarget(event.target) });
         // On a button, space would also click it.
         if (outcome.taken) {
             event.preventDefault();

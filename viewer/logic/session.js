@@ -529,10 +529,7 @@
             }
             const said = questionOpen() && state.quiz.question.kind === 'exchange' ? keyAnswer(press.key) : null;
             if (said) {
-                // The question's own keys may have answered it already.
-                if (!press.taken) {
-                    answer(said, now);
-                }
+                answer(said, now);
                 return true;
             }
             const moves = {

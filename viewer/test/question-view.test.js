@@ -90,7 +90,7 @@ function madeUp(count) {
         label: 'Random: compare steps, stage ' + (k + 1) + ': an exchange?' }));
 }
 
-test('an exchange question: Yes and No by button and by Y and N, space answers nothing, Show me, and its feedback', async () => {
+test('an exchange question: Yes and No by button, space answers nothing, Show me, and its feedback', async () => {
     const { page, seen } = await openView();
     try {
         const before = await questionState(page);
@@ -104,12 +104,12 @@ test('an exchange question: Yes and No by button and by Y and N, space answers n
         assert.deepEqual({ ...open, text: undefined }, { hidden: false, kind: 'exchange', live: 'polite', visible: ['yes', 'no', 'show'], focus: 'yes', text: undefined });
         assert.match(open.text, /^Will lines \d+–\d+ exchange a\[j\] and a\[j \+ 1\]\?$/);
         assert.deepEqual(await support.axeViolations(page, ['#predict', '#predict-score']), [], 'with the question open');
+        // Space on Yes answers nothing; Y and N are the page's keys
+        // (session.js), not the view's.
         await page.keyboard.press(' ');
-        await page.keyboard.press('y');
-        await page.keyboard.press('N');
         await page.click('[data-answer="no"]');
         await page.click('[data-answer="show"]');
-        assert.deepEqual(await heard(page), [['answer', 'yes'], ['answer', 'no'], ['answer', 'no'], ['show']]);
+        assert.deepEqual(await heard(page), [['answer', 'no'], ['show']]);
 
         // The quiz's own feedback on Show me, drawn; the question closed.
         await page.evaluate(() => {

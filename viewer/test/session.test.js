@@ -351,7 +351,6 @@ test('the keys: with a question open, → and space only go back to it; Y and N 
         { name: 'space neither answers nor plays', keys: [EVENTS.space], at: { stage: 1, question: 'exchange 1', asked: 2 }, focus: 'question', playing: false },
         { name: 'Y answers', keys: [EVENTS.y], at: { stage: 1, question: null, asked: 3 }, focus: 'next' },
         { name: 'N answers', keys: [{ ...EVENTS.n, key: 'N' }], at: { stage: 1, question: null, asked: 3 } },
-        { name: 'Y the question took itself is not answered twice', keys: [{ ...EVENTS.y, taken: true }], at: { stage: 1, question: 'exchange 1', asked: 2 } },
         ...['ctrlKey', 'altKey', 'metaKey'].map((modifier) => ({ name: modifier + ' with Y answers nothing', keys: [{ ...EVENTS.y, [modifier]: true }],
             at: { stage: 1, question: 'exchange 1', asked: 2 }, taken: false })),
         ...['ctrlKey', 'altKey', 'metaKey'].map((modifier) => ({ name: modifier + ' with N answers nothing', keys: [{ ...EVENTS.n, [modifier]: true }],

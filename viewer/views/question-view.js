@@ -61,7 +61,6 @@
     }
 
     function onKey(event) {
-        const kind = ui.question.dataset.kind;
         if (event.key === ' ' && event.target.tagName === 'BUTTON') {
             event.preventDefault();
             return;
@@ -69,18 +68,7 @@
         if (event.key === 'Enter' && event.target === ui.number) {
             event.preventDefault();
             callbacks.answer(ui.number.value);
-            return;
         }
-        const key = kind === 'exchange' && !event.ctrlKey && !event.metaKey && !event.altKey ? keyAnswer(event.key) : null;
-        if (key) {
-            event.preventDefault();
-            callbacks.answer(key);
-        }
-    }
-
-    // The answer a key gives to an exchange question, or null: Y and N.
-    function keyAnswer(key) {
-        return { y: 'yes', Y: 'yes', n: 'no', N: 'no' }[key] || null;
     }
 
     // Opens `question` (from questions.js), its answers for its kind, and
@@ -214,5 +202,5 @@
         return li;
     }
 
-    root.QuestionView = { init, ask, focus, close, problem, feedback, score, keyAnswer };
+    root.QuestionView = { init, ask, focus, close, problem, feedback, score };
 })(globalThis);
