@@ -245,10 +245,13 @@
             chooseReport(key || run.reports[0].key, stage || 0);
         }
 
+        // A run whose compares are not replayed has pass steps alone: a
+        // compare stage shown goes to the end of the last pass complete there.
         function takeSort(run) {
             state.runVersion++;
             state.sortShown = RunWords.sortView(run);
-            if (!state.sortShown.compares) {
+            if (!state.sortShown.compares && state.steps === 'compares') {
+                state.stage = state.report ? passStageOf(state.report, state.stage) : 0;
                 state.steps = 'passes';
             }
         }

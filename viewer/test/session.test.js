@@ -468,6 +468,35 @@ test('while a run is still read, predict mode holds back everything past the inc
     assert.equal(page.session.view().phase, 'ready');
 });
 
+// Run 8 with its best report made by no sort the page knows: an exchange
+// in pass #0 that pass #1 takes back.
+function departingInBest() {
+    const at = run8.indexOf('Best Case:');
+    let best = run8.slice(at)
+        .replace(/End of Pass #0: [^\n]*/, 'End of Pass #0: 2, 1, 3, 4, 5, 6, 7, 8, compares =7, swaps = 1')
+        .replace(/End of Pass #1: [^\n]*/, 'End of Pass #1: 1, 2, 3, 4, 5, 6, 7, 8, compares =14, swaps = 2')
+        .replace('Number of swaps = 0', 'Number of swaps = 2');
+    for (let pass = 2; pass < 7; pass++) {
+        best = best.replace(new RegExp('(End of Pass #' + pass + ': [^\\n]*swaps = )0'), '$12');
+    }
+    return run8.slice(0, at) + best;
+}
+
+test('compare steps taken back when a report read later fits no sort the page knows: the place kept, as the end of its pass', () => {
+    let jumped = false;
+    const page = open(departingInBest(), { steps: 'compares', stream: (text) => text.split(/(?<=\n)/), between: (session, send) => {
+        if (!jumped && session.view().shown) {
+            jumped = true;
+            send({ type: 'slider', stage: 30 });
+            assert.deepEqual([session.view().steps, session.view().slider.value], ['compares', 30]);
+        }
+    } });
+    const view = page.session.view();
+    assert.deepEqual([view.sort.key, view.steps, view.sort.stepsNote !== ''], ['other', 'passes', true]);
+    // Compare 30 is in pass #4: the end of pass #3, pass stage 4.
+    assert.deepEqual([view.slider.value, view.stage.name, view.stage.pair], [4, '3', null]);
+});
+
 test('the link: predict mode and the step kind while predict mode is on', () => {
     const rows = [
         { search: '', mode: 'watch', steps: 'passes', link: '?n=8&clock=0' },
