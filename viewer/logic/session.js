@@ -352,7 +352,7 @@
 
         // ---- Play ----
 
-        function play(now) {
+        function play() {
             if (lastStage() < 1 || heldAtStart()) {
                 return;
             }
@@ -542,7 +542,7 @@
                 PageUp: () => jumpPass(-1),
                 Home: () => step(-state.stage),
                 End: () => jumpTo(lastStage()),
-                ' ': () => (state.playing ? pause() : play(now)),
+                ' ': () => (state.playing ? pause() : play()),
             };
             const move = moves[press.key];
             if (!move) {
@@ -580,7 +580,7 @@
             case 'last': if (hasReport) { jumpTo(lastStage()); } break;
             case 'slider': if (hasReport) { jumpTo(Number(event.stage)); } break;
             case 'pass': if (hasReport) { jumpPass(event.direction); } break;
-            case 'play': if (hasReport) { if (state.playing) { pause(); } else { play(now); } } break;
+            case 'play': if (hasReport) { if (state.playing) { pause(); } else { play(); } } break;
             case 'tick': if (hasReport) { changed = tick(event.time, event.speed); } else { pause(); } break;
             case 'answer': answer(event.value, now); break;
             case 'show': showAnswer(now); break;
