@@ -17,16 +17,18 @@ import itertools
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
 import stat
 import subprocess
+import threading
 import unittest
 from unittest import mock
 
 import class_support
-from class_support import (SITE_FILES, InProcess, Server, connect, exchange, get, header,
+from class_support import (HANG_GUARD, SITE_FILES, InProcess, Server, connect, exchange, get, header,
                            kernel_local_addresses, load_tool, make_site, post, read_response,
                            run_tool, scratch, status_of)
 
@@ -488,21 +490,53 @@ class InThisProcess(InAScratchFolder):
         self.assertEqual(get(again.port, "/teacher/results.json")[2], body)
 
     def test_the_row_is_on_the_disk_before_the_answer(self):
+        # The disk's sync held back: while it waits, the client has had no answer; once it
+        # is done, the row is in the file and the answer is 204.
         server = self.serve()
-        events = []
+        synced = []
+        syncing = threading.Event()
+        go_on = threading.Event()
+        fsync = os.fsync
+
+        def held(descriptor):
+            syncing.set()
+            self.assertTrue(go_on.wait(HANG_GUARD), "the test never let the sync go on")
+            fsync(descriptor)
+            synced.append(read(self.answers))
+
+        before = read(self.answers)
+        body = body_of(report_result())
+        with mock.patch.object(self.tool.os, "fsync", held), connect(server.port) as client:
+            client.sendall(f"POST /results HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: "
+                           f"application/json\r\nContent-Length: {len(body)}\r\n\r\n".encode()
+                           + body)
+            self.assertTrue(syncing.wait(HANG_GUARD), "the row was never synced")
+            answered_early = select.select([client], [], [], 0.5)[0]
+            go_on.set()
+            head, _ = read_response(client)
+        self.assertEqual(answered_early, [], "answered before the row was on the disk")
+        self.assertEqual(status_of(head), 204)
+        self.assertEqual(rows_of(HEADER + synced[0][len(before):]), REPORT_ROWS)
+
+    def test_a_file_saved_anew_is_named_on_the_disk_before_a_row_in_it_is_answered(self):
+        # An editor's save renames a new file over the path: the folder, which now names
+        # it, is synced before the first row written to it is acknowledged.
+        server = self.serve()
+        self.assertEqual(post(server.port, body_of(report_result()))[0], 204)
+        saved = self.answers + ".saved"
+        shutil.copyfile(self.answers, saved)
+        os.replace(saved, self.answers)
+        kinds = []
         fsync = os.fsync
 
         def watched(descriptor):
+            kinds.append("folder" if stat.S_ISDIR(os.fstat(descriptor).st_mode) else "file")
             fsync(descriptor)
-            events.append(("synced", read(self.answers)))
 
-        before = read(self.answers)
         with mock.patch.object(self.tool.os, "fsync", watched):
-            status = post(server.port, body_of(report_result()))[0]
-            events.append(("answered", status))
-        self.assertEqual(len(events), 2, events)
-        self.assertEqual(events[1], ("answered", 204))
-        self.assertEqual(rows_of(HEADER + events[0][1][len(before):]), REPORT_ROWS)
+            self.assertEqual(post(server.port, body_of(report_result(id="b2")))[0], 204)
+        self.assertIn("folder", kinds)
+        self.assertLess(kinds.index("folder"), len(kinds) - 1, "the folder synced before the row")
 
     def test_a_failed_write_is_taken_back(self):
         server = self.serve()

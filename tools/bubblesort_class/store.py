@@ -344,9 +344,13 @@ class Results:
             self.records = Records()
 
     def switch_to(self, descriptor):
+        # The folder's entry, which names the file now written to, reaches the disk before
+        # any row written to it is acknowledged: else a row acknowledged could be in a file
+        # that the path does not name after a power cut.
         os.close(self.descriptor)
         self.descriptor = descriptor
         self.size = os.fstat(descriptor).st_size
+        sync_folder(self.path)
 
     def start_again(self, what):
         """The teacher removed or emptied the file: a new one with its header, without the
