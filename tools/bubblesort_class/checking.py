@@ -15,7 +15,7 @@ from .rules import (CHOICES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT, L
 # The answers' file. Its columns, and what the page sends, are in docs/page.md.
 COLUMNS = ("time", "id", "name", "N", "clock", "sort", "report", "steps", "kind", "right",
            "asked", "detail")
-# The page's sort keys (viewer/sorts.js, as the lab knows them too), and "unknown" for a run
+# The page's sort keys (viewer/logic/sorts.js, as the lab knows them too), and "unknown" for a run
 # of none of them.
 SORTS = (*SORT_KEYS, "unknown")
 COUNTS = ("compares", "swaps")

@@ -101,12 +101,10 @@ class Records:
     def __init__(self):
         self.blocks = []  # (compressed, length) of ROWS_A_BLOCK rows joined by commas
         self.recent = []  # the JSON texts of the rows of no block yet
-        self.count = 0
 
     def add(self, record):
         self.recent.append(json.dumps(record, ensure_ascii=False,
                                       separators=(",", ":")).encode("utf-8"))
-        self.count += 1
         if len(self.recent) == ROWS_A_BLOCK:
             text = b",".join(self.recent)
             self.blocks.append((zlib.compress(text), len(text)))
