@@ -321,8 +321,9 @@
         const words = most >> 3;
         let k = 0;
         // Two words are equal when their bytes are, but for NaN, equal to
-        // nothing (the shared part only ends sooner), and 0 and -0, equal
-        // to each other: a word of 0 ends the shared part there.
+        // nothing, and 0 and -0, equal to each other: at a word of NaN or
+        // of 0 the words stop, and the bytes from there on are compared one
+        // at a time, which finds the same shared part.
         while (k < words) {
             const word = mine[last - k];
             if (word !== theirs[otherLast - k] || word === 0) {

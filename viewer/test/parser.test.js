@@ -38,6 +38,22 @@ function lineNumberOf(text, start, after = 0) {
     return at + 1;
 }
 
+// The number of the first line of `text` that starts with `start` in the
+// report titled `title`.
+function lineIn(text, title, start) {
+    return lineNumberOf(text, start, lineNumberOf(text, title));
+}
+
+// The lines of `text` but those numbered `from` to `to`.
+function without(text, from, to = from) {
+    return text.split('\n').filter((l, k) => k + 1 < from || k + 1 > to).join('\n');
+}
+
+// `text` with line `line` printed twice, or followed by `extra`.
+function afterLine(text, line, extra) {
+    return text.split('\n').flatMap((l, k) => (k + 1 === line ? [l, extra === undefined ? l : extra] : [l])).join('\n');
+}
+
 function lineStart(text, line) {
     let at = 0;
     for (let k = 1; k < line; k++) {
@@ -244,49 +260,54 @@ test('an altered run: the first line that does not fit, and what was expected', 
 // what was expected there.
 test('a report no sort by exchanges of neighbours can print is refused at its line', async (t) => {
     const edit = (line, change) => editLine(run16, line, change);
+    const sortedWorst = lineIn(run16, 'worst Case:', 'Our Bubblesort of') + 1;
+    const sortedRandom = lineIn(run16, 'Random Case:', 'Our Bubblesort of') + 1;
+    const passLeftOut = without(run16, lineIn(run16, 'worst Case:', 'End of Pass #7'));
+    const passesLeftOut = without(run16, lineIn(run16, 'Random Case:', 'End of Pass #6'), lineIn(run16, 'Random Case:', 'End of Pass #14'));
+    const noTrace = without(run16, lineIn(run16, 'worst Case:', 'End of Pass #0'), lineIn(run16, 'worst Case:', 'End of Pass #14'));
     const cases = [
-        { name: 'the sorted list out of order', text: edit(32, (l) => l.replace('1, 2, ', '2, 1, ')), line: 32, refusal: 'unsorted',
+        { name: 'the sorted list out of order', text: edit(sortedWorst, (l) => l.replace('1, 2, ', '2, 1, ')), line: sortedWorst, refusal: 'unsorted',
             says: 'expected the sorted list in order, not 2 before 1 at a[0] and a[1]' },
-        { name: 'a value lost from the sorted list', text: edit(61, (l) => l.replace('3, 4, ', '4, 4, ')), line: 61, refusal: 'values-lost',
+        { name: 'a value lost from the sorted list', text: edit(sortedRandom, (l) => l.replace('3, 4, ', '4, 4, ')), line: sortedRandom, refusal: 'values-lost',
             says: 'expected the sorted list to hold the incoming values: the incoming list has 3 once, the sorted list not at all' },
-        { name: 'a value doubled in the sorted list, and so one lost', text: edit(61, (l) => l.replace('3, 4, 4, 4, ', '3, 3, 4, 4, ')), line: 61, refusal: 'values-lost',
+        { name: 'a value doubled in the sorted list, and so one lost', text: edit(sortedRandom, (l) => l.replace('3, 4, 4, 4, ', '3, 3, 4, 4, ')), line: sortedRandom, refusal: 'values-lost',
             says: 'the incoming list has 4 3 times, the sorted list twice' },
         // Values before order: the list is out of order too.
-        { name: 'a value never in the list', text: edit(32, (l) => l.replace('1, 2, ', '2, 0, ')), line: 32, refusal: 'values-lost',
+        { name: 'a value never in the list', text: edit(sortedWorst, (l) => l.replace('1, 2, ', '2, 0, ')), line: sortedWorst, refusal: 'values-lost',
             says: 'expected the sorted list to hold the incoming values: the value 0 was never in the list' },
-        { name: 'a report\'s swaps fewer than half the places its sorted list changed', text: edit(36, () => 'Number of swaps = 7'),
-            line: 36, refusal: 'swaps-uncounted',
+        { name: 'a report\'s swaps fewer than half the places its sorted list changed', text: edit(lineIn(run16, 'worst Case:', 'Number of swaps'), () => 'Number of swaps = 7'),
+            line: lineIn(run16, 'worst Case:', 'Number of swaps'), refusal: 'swaps-uncounted',
             says: 'expected at least 8 swaps, as the sorted list differs from the incoming list in 16 places and an exchange changes at most two, not 7' },
-        { name: 'a pass\'s swaps fewer than half the places its list changed', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 7')),
-            line: 15, refusal: 'swaps-uncounted',
+        { name: 'a pass\'s swaps fewer than half the places its list changed', text: edit(lineIn(run16, 'worst Case:', 'End of Pass #0'), (l) => l.replace('swaps = 15', 'swaps = 7')),
+            line: lineIn(run16, 'worst Case:', 'End of Pass #0'), refusal: 'swaps-uncounted',
             says: 'expected at least 8 swaps, as pass #0 changed its list in 16 places and an exchange changes at most two, not 7' },
-        { name: 'swaps that fall', text: edit(19, (l) => l.replace('swaps = 65', 'swaps = 50')), line: 19, refusal: 'swaps-uncounted',
+        { name: 'swaps that fall', text: edit(lineIn(run16, 'worst Case:', 'End of Pass #4'), (l) => l.replace('swaps = 65', 'swaps = 50')), line: lineIn(run16, 'worst Case:', 'End of Pass #4'), refusal: 'swaps-uncounted',
             says: 'not -4: exchanges were made but not counted' },
         // A list changed where the counts say nothing was exchanged.
-        { name: 'swaps one too many, then a pass that changes its list without one', text: edit(50, (l) => l.replace('swaps = 43', 'swaps = 44')),
-            line: 51, refusal: 'swaps-uncounted', says: 'as pass #7 changed its list in 2 places' },
-        { name: 'the last pass left out of order', text: edit(58, (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: 58, refusal: 'swaps-uncounted',
+        { name: 'swaps one too many, then a pass that changes its list without one', text: edit(lineIn(run16, 'Random Case:', 'End of Pass #6'), (l) => l.replace('swaps = 43', 'swaps = 44')),
+            line: lineIn(run16, 'Random Case:', 'End of Pass #7'), refusal: 'swaps-uncounted', says: 'as pass #7 changed its list in 2 places' },
+        { name: 'the last pass left out of order', text: edit(lineIn(run16, 'Random Case:', 'End of Pass #14'), (l) => l.replace(': 3, 4, ', ': 4, 3, ')), line: lineIn(run16, 'Random Case:', 'End of Pass #14'), refusal: 'swaps-uncounted',
             says: 'as pass #14 changed its list in 2 places and an exchange changes at most two, not 0' },
-        { name: 'a pass left out', text: run16.split('\n').filter((l, k) => k !== 21).join('\n'), line: 22, refusal: 'pass-numbering',
+        { name: 'a pass left out', text: passLeftOut, line: lineIn(passLeftOut, 'worst Case:', 'End of Pass #8'), refusal: 'pass-numbering',
             says: 'expected "End of Pass #7": the trace lines are numbered 0, 1, 2, … in order, and this one names pass #8' },
-        { name: 'a trace line printed twice', text: run16.split('\n').flatMap((l, k) => (k === 14 ? [l, l] : [l])).join('\n'), line: 16,
+        { name: 'a trace line printed twice', text: afterLine(run16, lineIn(run16, 'worst Case:', 'End of Pass #0')), line: lineIn(run16, 'worst Case:', 'End of Pass #1'),
             refusal: 'pass-numbering', says: 'expected "End of Pass #1"' },
-        { name: 'a debug line among the passes', text: run16.split('\n').flatMap((l, k) => (k === 14 ? [l, 'swapped 16 and 15'] : [l])).join('\n'),
-            line: 16, refusal: 'foreign-line',
+        { name: 'a debug line among the passes', text: afterLine(run16, lineIn(run16, 'worst Case:', 'End of Pass #0'), 'swapped 16 and 15'),
+            line: lineIn(run16, 'worst Case:', 'End of Pass #1'), refusal: 'foreign-line',
             says: '"swapped 16 and 15" is not a line the program prints, where the line "End of Pass #1: " with 16 values' },
         { name: 'a debug line after the run', text: run16 + 'pass 0 done\n', line: run16.split('\n').length, refusal: 'foreign-line',
             says: 'write debug lines to std::cerr, which stays out of the run' },
-        { name: 'fewer compares than swaps', text: edit(35, () => 'Number of compares = 119'), line: 35, refusal: 'compares-below-swaps',
+        { name: 'fewer compares than swaps', text: edit(lineIn(run16, 'worst Case:', 'Number of compares'), () => 'Number of compares = 119'), line: lineIn(run16, 'worst Case:', 'Number of compares'), refusal: 'compares-below-swaps',
             says: 'expected at least 120 compares, as many as "Number of swaps = 120": every exchange follows a compare' },
-        { name: 'fewer compares than N-1', text: edit(93, () => 'Number of compares = 14'), line: 93, refusal: 'compares-below-n-1',
+        { name: 'fewer compares than N-1', text: edit(lineIn(run16, 'Best Case:', 'Number of compares'), () => 'Number of compares = 14'), line: lineIn(run16, 'Best Case:', 'Number of compares'), refusal: 'compares-below-n-1',
             says: 'expected at least N-1 = 15 compares' },
-        { name: 'summary compares that are not the last trace line\'s', text: edit(35, () => 'Number of compares = 224'), line: 35, refusal: 'pass-unprinted',
+        { name: 'summary compares that are not the last trace line\'s', text: edit(lineIn(run16, 'worst Case:', 'Number of compares'), () => 'Number of compares = 224'), line: lineIn(run16, 'worst Case:', 'Number of compares'), refusal: 'pass-unprinted',
             says: 'expected "Number of compares = 225", the compares of the last trace line, "End of Pass #14": other counts mean a pass was made but not printed' },
-        { name: 'passes made but left out of the trace', text: run16.split('\n').filter((l, k) => k < 49 || k >= 58).join('\n'), line: 55, refusal: 'pass-unprinted',
+        { name: 'passes made but left out of the trace', text: passesLeftOut, line: lineIn(passesLeftOut, 'Random Case:', 'Number of compares'), refusal: 'pass-unprinted',
             says: 'expected "Number of compares = 90", the compares of the last trace line, "End of Pass #5"' },
-        { name: 'a report with no trace line at N = 16', text: run16.split('\n').filter((l, k) => k < 14 || k >= 29).join('\n'), line: 20, refusal: 'pass-unprinted',
+        { name: 'a report with no trace line at N = 16', text: noTrace, line: lineIn(noTrace, 'worst Case:', 'Number of compares'), refusal: 'pass-unprinted',
             says: 'expected a trace line before the summary: a sort of N = 16 values makes at least one pass' },
-        { name: 'summary swaps that are not the last trace line\'s', text: edit(65, () => 'Number of swaps = 48'), line: 65, refusal: 'pass-unprinted',
+        { name: 'summary swaps that are not the last trace line\'s', text: edit(lineIn(run16, 'Random Case:', 'Number of swaps'), () => 'Number of swaps = 48'), line: lineIn(run16, 'Random Case:', 'Number of swaps'), refusal: 'pass-unprinted',
             says: 'expected "Number of swaps = 47", the swaps of the last trace line' },
     ];
     for (const c of cases) {
@@ -462,23 +483,26 @@ test('a run of no sort the page knows is shown as printed: where it departs, and
     const early = support.remakeRun(run16, 'early-exit').split('\n');
     const bestAt = (all) => all.indexOf('Best Case:') - 1;
     const randomAt = (all) => all.indexOf('Random Case:') - 1;
+    // The trace lines the cases change, by the pass and the report.
+    const [worst0, worst1, worst2, worst3] = [0, 1, 2, 3].map((pass) => lineIn(text, 'worst Case:', 'End of Pass #' + pass + ':'));
+    const [random0, random1, random3] = [0, 1, 3].map((pass) => lineIn(text, 'Random Case:', 'End of Pass #' + pass + ':'));
     const cases = [
-        { name: 'compares altered', text: edit(18, (l) => l.replace('compares =60', 'compares =61')), report: 'worst Case:', pass: 3, line: 18,
-            says: 'Pass #3 of the worst Case: report (line 18) departs from the plain sort: every pass compares all N-1 pairs; it adds 16 compares and 12 swaps where that sort\'s pass makes 15 and 12' },
-        { name: 'more swaps than compares in a pass', text: edit(15, (l) => l.replace('swaps = 15', 'swaps = 16')), report: 'worst Case:', pass: 0, line: 15,
+        { name: 'compares altered', text: edit(worst3, (l) => l.replace('compares =60', 'compares =61')), report: 'worst Case:', pass: 3, line: worst3,
+            says: 'Pass #3 of the worst Case: report (line ' + worst3 + ') departs from the plain sort: every pass compares all N-1 pairs; it adds 16 compares and 12 swaps where that sort\'s pass makes 15 and 12' },
+        { name: 'more swaps than compares in a pass', text: edit(worst0, (l) => l.replace('swaps = 15', 'swaps = 16')), report: 'worst Case:', pass: 0, line: worst0,
             says: 'adds 15 compares and 16 swaps where that sort\'s pass makes 15 and 15',
-            note: 'Line 15: pass #0 adds 15 compares and 16 swaps: fewer compares than swaps, though every exchange follows a compare' },
-        { name: 'fewer swaps than the pairs a pass put right', text: edit(16, (l) => l.replace('swaps = 29', 'swaps = 28')), report: 'worst Case:', pass: 1, line: 16,
+            note: 'Line ' + worst0 + ': pass #0 adds 15 compares and 16 swaps: fewer compares than swaps, though every exchange follows a compare' },
+        { name: 'fewer swaps than the pairs a pass put right', text: edit(worst1, (l) => l.replace('swaps = 29', 'swaps = 28')), report: 'worst Case:', pass: 1, line: worst1,
             says: 'adds 15 compares and 13 swaps where that sort\'s pass makes 15 and 14',
-            note: 'Line 16: an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours' },
-        { name: 'two values of a trace line exchanged', text: edit(47, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), report: 'Random Case:', pass: 3, line: 47,
-            says: 'Pass #3 of the Random Case: report (line 47) departs from the plain sort: every pass compares all N-1 pairs; a[3] holds 8 where that sort\'s pass makes 6 of the list before it' },
-        { name: 'a trace line\'s list one place shifted', text: edit(17, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')),
-            report: 'worst Case:', pass: 2, line: 17, says: 'a[0] holds 16 where that sort\'s pass makes 13' },
-        { name: 'the last place of a trace line altered', text: edit(44, (l) => l.replace('5, 16, compares', '5, 15, compares')), report: 'Random Case:', pass: 0, line: 44,
+            note: 'Line ' + worst1 + ': an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours' },
+        { name: 'two values of a trace line exchanged', text: edit(random3, (l) => l.replace(': 4, 3, 4, 6, 8, ', ': 4, 3, 4, 8, 6, ')), report: 'Random Case:', pass: 3, line: random3,
+            says: 'Pass #3 of the Random Case: report (line ' + random3 + ') departs from the plain sort: every pass compares all N-1 pairs; a[3] holds 8 where that sort\'s pass makes 6 of the list before it' },
+        { name: 'a trace line\'s list one place shifted', text: edit(worst2, (l) => l.replace(': 13, 12, ', ': 16, 13, 12, ').replace('14, 15, 16, ', '14, 15, ')),
+            report: 'worst Case:', pass: 2, line: worst2, says: 'a[0] holds 16 where that sort\'s pass makes 13' },
+        { name: 'the last place of a trace line altered', text: edit(random0, (l) => l.replace('5, 16, compares', '5, 15, compares')), report: 'Random Case:', pass: 0, line: random0,
             says: 'a[15] holds 15 where that sort\'s pass makes 16' },
         { name: 'passes that stop at the settled tail, then passes that do not', text: ofLines(shrinking.slice(0, randomAt(shrinking)).concat(plain.slice(randomAt(plain)))),
-            report: 'Random Case:', pass: 1, line: 45, says: 'departs from the sort that stops each pass before the settled tail; it adds 15 compares' },
+            report: 'Random Case:', pass: 1, line: random1, says: 'departs from the sort that stops each pass before the settled tail; it adds 15 compares' },
         { name: 'a report that stops after a pass without exchange, then one that goes on', text: ofLines(early.slice(0, bestAt(early)).concat(plain.slice(bestAt(plain)))),
             report: 'Best Case:', pass: 1, line: bestAt(early) + 7,
             says: 'departs from the sort that stops after a pass without exchange; that sort ended after the pass before, which made no exchange' },
