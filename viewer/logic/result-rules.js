@@ -19,7 +19,13 @@
         LARGEST_CLOCK: 4294967295,
         LARGEST_COUNT: 1000000000,
         LARGEST_ANSWER: 1000000000000,
-        LARGEST_BODY: 4096,
-        LISTED_MISTAKES: 100,
+        LARGEST_BODY: 65536,
+        EVENT_TYPES: ["open","answer","heartbeat","end","growth"],
+        RESULTS: ["right","wrong","shown"],
+        LIST_RULE: /^[0-9a-f]{16}$/,
+        TOKEN_RULE: /^[0-9a-f]{64}$/,
+        LARGEST_SEQ: 1000000000,
+        LARGEST_SECONDS: 86400,
+        MOST_EVENTS: 200,
     }, typeof module === 'object' ? module : null);
 })();

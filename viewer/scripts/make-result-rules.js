@@ -1,4 +1,4 @@
-// Writes the rules for a result, tools/result-rules.json, as the page and the
+// Writes the rules for the events the page sends, tools/result-rules.json, as the page and the
 // server each read them: viewer/logic/result-rules.js, a script (the page
 // cannot fetch a file from file://), and tools/bubblesort_class/rules.py.
 // Run it again whenever the rules change:
@@ -45,7 +45,13 @@ function pageScript(r) {
         '        LARGEST_COUNT: ' + r.largestCount + ',',
         '        LARGEST_ANSWER: ' + r.largestAnswer + ',',
         '        LARGEST_BODY: ' + r.largestBody + ',',
-        '        LISTED_MISTAKES: ' + r.listedMistakes + ',',
+        '        EVENT_TYPES: ' + json(r.eventTypes) + ',',
+        '        RESULTS: ' + json(r.results) + ',',
+        '        LIST_RULE: /^' + r.listPattern + '$/,',
+        '        TOKEN_RULE: /^' + r.tokenPattern + '$/,',
+        '        LARGEST_SEQ: ' + r.largestSeq + ',',
+        '        LARGEST_SECONDS: ' + r.largestSeconds + ',',
+        '        MOST_EVENTS: ' + r.mostEvents + ',',
         '    }, typeof module === \'object\' ? module : null);',
         '})();',
         '',
@@ -81,7 +87,13 @@ function serverModule(r) {
         'LARGEST_COUNT = ' + r.largestCount,
         'LARGEST_ANSWER = ' + r.largestAnswer,
         'LARGEST_BODY = ' + r.largestBody,
-        'LISTED_MISTAKES = ' + r.listedMistakes,
+        'EVENT_TYPES = ' + python(r.eventTypes),
+        'RESULTS = ' + python(r.results),
+        'LIST = re.compile(r"' + r.listPattern + '")',
+        'TOKEN = re.compile(r"' + r.tokenPattern + '")',
+        'LARGEST_SEQ = ' + r.largestSeq,
+        'LARGEST_SECONDS = ' + r.largestSeconds,
+        'MOST_EVENTS = ' + r.mostEvents,
         '',
     ].join('\n');
 }
