@@ -45,7 +45,8 @@ const CHECKS = [
 function serverSays(bodies) {
     const run = spawnSync('python3', ['-c', CHECKS, tools], { input: bodies.map((b) => JSON.stringify(b) + '\n').join(''), encoding: 'utf8' });
     assert.equal(run.status, 0, run.stderr);
-    return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+    const out = run.stdout.trim();
+    return out === '' ? [] : out.split('\n').map((line) => JSON.parse(line));
 }
 
 // The server's checks of a batch come with the server that takes events;
@@ -81,7 +82,9 @@ function answerEverything(steps) {
         return k % 3 === 0 ? { type: 'show' } : { type: 'key', key: k % 3 === 1 ? 'y' : 'n', target: 'other' };
     };
     for (const key of ['worst', 'random', 'best']) {
-        moves.push({ type: 'report', key }, { type: 'answer', value: '49' }, { type: 'answer', value: String(k) });
+        // The report's two questions: right, wrong or shown.
+        const said = { worst: ['48', '1'], random: [null, null], best: ['49', '0'] }[key];
+        moves.push({ type: 'report', key }, ...said.map((value) => (value === null ? { type: 'show' } : { type: 'answer', value })));
         for (let s = 0; s < 60; s++) {
             moves.push({ type: 'step', by: 1 }, answer(), { type: 'answer', value: String(s % 5) });
         }
