@@ -90,8 +90,9 @@
             draw();
             return;
         }
-        // Watch mode sends nothing.
-        const made = shown.mode === 'predict' ? lesson.eventOf(event) : null;
+        // The session tells only what predict mode asks, and a switch to
+        // predict mode opens a question before its mode is told here.
+        const made = lesson.eventOf(event);
         if (made) {
             outbox.add(made);
         }
@@ -115,6 +116,7 @@
             }
         });
         globalThis.onLessonEvent = hear;
+        // Watch mode sends nothing, a growth series neither.
         globalThis.onGrowthAnswered = (series) => {
             const made = shown.mode === 'predict' ? C.growthEvent(series) : null;
             if (made) {
