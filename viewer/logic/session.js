@@ -497,12 +497,10 @@
             return question.kind + ' ' + question.place.report + ' ' + question.place.steps + ' ' + question.place.stage;
         }
 
-        // An answer given, right, wrong or shown. The question that follows,
-        // even the same one asked again, is another asking.
+        // An answer given, right, wrong or shown.
         function tellAnswered(given) {
             effects.push({ type: 'answered', place: given.place, kind: given.kind, answer: given.answer, result: given.result,
                 run: runFacts(given.place.report) });
-            state.announced = null;
         }
 
         // After each event: a question now open that the page has not yet

@@ -504,14 +504,22 @@ test('the wait before each try grows 1, 2, 4, then 5 s for as long as it takes, 
 
 test('batches of at most 200 events and 65,536 bytes, in order, each sent once the one before is taken', async () => {
     const clock = fakeClock();
-    const server = fakeServer(clock, { delay: 300 });
+    // A slow server: each answer takes 2 s.
+    const server = fakeServer(clock, { delay: 2000 });
     const storage = memoryStorage();
     const outbox = outboxOf(clock, server, storage, { name: () => '😀'.repeat(40) });
     outbox.adopt(STUDENT);
-    for (let k = 0; k < 450; k++) {
+    for (let k = 0; k < 400; k++) {
         outbox.add(answerAt(k % 60));
     }
-    await clock.advance(10000);
+    // More heard while the first batch waits for its answer.
+    await clock.advance(C.GATHER_MS + 100);
+    assert.equal(server.open, 1);
+    for (let k = 400; k < 450; k++) {
+        outbox.add(answerAt(k % 60));
+        await clock.advance(5);
+    }
+    await clock.advance(20000);
     assert.deepEqual(server.posts.map((post) => [post.body.events[0].seq, post.body.events.length]), [[1, 200], [201, 200], [401, 50]]);
     assert.equal(server.mostOpen, 1, 'one batch at a time');
     assert.deepEqual(server.taken.map((event) => event.seq), Array.from({ length: 450 }, (_, k) => k + 1));
@@ -521,7 +529,7 @@ test('batches of at most 200 events and 65,536 bytes, in order, each sent once t
     for (let k = 0; k < 300; k++) {
         outbox.add(C.growthEvent({ largest: 4096, clock: 4294967295, questions }));
     }
-    await clock.advance(10000);
+    await clock.advance(20000);
     const sizes = server.posts.slice(3).map((post) => post.body.events.length);
     assert.ok(sizes[0] < 200 && sizes.reduce((a, b) => a + b) === 300, String(sizes));
     for (const post of server.posts) {
