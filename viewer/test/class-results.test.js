@@ -5,7 +5,8 @@
 // outbox on a fake clock against a fake server that keeps, as the class
 // server does, the highest seq it took of each student: the batches in
 // order and one at a time, what each answer of the server means, the
-// growing wait, a page opened again, a new class, and storage that refuses.
+// growing wait, a page opened again, a new class, and storage that refuses;
+// and class-view.js on a stand-in page: its asks and its heartbeats.
 'use strict';
 
 const { test } = require('node:test');
@@ -13,6 +14,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 
 const C = require('../logic/class-results.js');
 const Session = require('../logic/session.js');
@@ -696,4 +698,78 @@ test('the page\'s and the server\'s rules for a result are those of their one so
     for (const [name, value] of Object.entries(page)) {
         assert.deepEqual(server[serverName(name)], same(value), name);
     }
+});
+
+// ---- class-view.js on a stand-in page, its timers on the fake clock ----
+
+// class-view.js run at `href`, its server answering /class.json with
+// `classJson()` and every batch with 204.
+async function viewAt(href, classJson) {
+    const clock = fakeClock();
+    const element = () => ({ hidden: true, textContent: '', value: '', dataset: {}, addEventListener() {} });
+    const ui = { 'class-box': element(), 'class-notice': element(), 'student-name': element() };
+    const requests = [];
+    const listeners = {};
+    const every = (run, ms) => clock.later(function again() {
+        run();
+        clock.later(again, ms);
+    }, ms);
+    const page = {
+        ClassResults: C,
+        location: new URL(href),
+        document: { getElementById: (id) => ui[id] || null, visibilityState: 'visible', addEventListener: (type, run) => (listeners[type] = run) },
+        localStorage: memoryStorage(),
+        Date: { now: clock.now },
+        setTimeout: (run, ms) => clock.later(run, ms),
+        clearTimeout: (cancel) => cancel?.(),
+        setInterval: every,
+        fetch: async (url, options = {}) => {
+            requests.push({ at: clock.now(), url, body: options.body ? JSON.parse(options.body) : null });
+            return url === '/class.json' ? classJson() : response(204);
+        },
+    };
+    vm.createContext(page);
+    vm.runInContext(fs.readFileSync(path.join(__dirname, '..', 'views', 'class-view.js'), 'utf8'), page);
+    await clock.advance(0);
+    return { page, ui, requests, clock, listeners };
+}
+
+const GATHERING = () => response(200, JSON.stringify({ results: true, class: 1, student: { id: 'd'.repeat(32), token: 'e'.repeat(64) } }));
+
+test('the view: /class.json every 15 s; a heartbeat every 20 s while a question is open and the page is seen, and none else', async () => {
+    const view = await viewAt('http://192.168.1.20:8000/index.html', GATHERING);
+    const { page, ui, requests, clock, listeners } = view;
+    assert.equal(ui['class-box'].hidden, false);
+    const beats = () => requests.filter((r) => r.url === '/results').flatMap((r) => r.body.events).filter((e) => e.type === 'heartbeat').map((e) => e.seq);
+    page.onLessonEvent({ type: 'shown', mode: 'predict', asking: false });
+    await clock.advance(60000);
+    assert.deepEqual(beats(), [], 'no question open');
+    page.onLessonEvent({ type: 'shown', mode: 'predict', asking: true });
+    await clock.advance(60000 + C.GATHER_MS);
+    assert.equal(beats().length, 3, 'every 20 s');
+    page.document.visibilityState = 'hidden';
+    listeners.visibilitychange();
+    await clock.advance(60000);
+    assert.equal(beats().length, 3, 'not while the page is not seen');
+    page.document.visibilityState = 'visible';
+    listeners.visibilitychange();
+    await clock.advance(1000);
+    assert.equal(beats().length, 4, 'at once when it is seen again');
+    const asks = requests.filter((r) => r.url === '/class.json').map((r) => r.at);
+    assert.deepEqual(asks.slice(1).map((at, k) => at - asks[k]), asks.slice(1).map(() => C.ASK_EVERY_MS));
+    assert.ok(asks.length > 10);
+    assert.equal(ui['class-notice'].textContent, C.goingText('192.168.1.20:8000'));
+});
+
+test('the view: a server that does not gather is asked once; one that does not answer, again in 15 s', async () => {
+    const not = await viewAt('http://10.0.0.5/index.html', () => response(404, 'not found'));
+    await not.clock.advance(60000);
+    assert.deepEqual([not.requests.length, not.ui['class-box'].hidden, not.page.onLessonEvent], [1, true, undefined]);
+    let up = false;
+    const later = await viewAt('http://10.0.0.5/index.html', () => (up ? GATHERING() : response(503)));
+    await later.clock.advance(20000);
+    assert.equal(later.ui['class-box'].hidden, true);
+    up = true;
+    await later.clock.advance(15000);
+    assert.deepEqual([later.requests.length, later.ui['class-box'].hidden], [3, false]);
 });
