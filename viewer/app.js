@@ -28,16 +28,19 @@
     let load = 0; // bumped by every new load, so a stale one stops
     let stream = null; // the load being read
     let frame = 0;
+    let shownTold = null; // what the lesson hook last heard of the mode and the question
 
     // Every event goes through here: the session moves on, the page draws
     // what it gives and does what it asks.
     function send(event) {
         const outcome = session.dispatch({ now: performance.now(), ...event });
         if (outcome.changed) {
-            runView.draw(session.view());
+            const view = session.view();
+            runView.draw(view);
             for (const effect of outcome.effects) {
                 perform(effect);
             }
+            tellShown(view);
             markLink();
         }
         schedulePlay();
@@ -45,8 +48,8 @@
     }
 
     function perform(effect) {
-        if (effect.type === 'predictions') {
-            predictionsEnded(effect.summary);
+        if (effect.type === 'predictions' || effect.type === 'asked' || effect.type === 'answered') {
+            tellLesson(effect);
         } else if (effect.type === 'scroll-chart') {
             // The whole chart in view, where the window is too short for it
             // under what comes before.
@@ -58,20 +61,38 @@
         }
     }
 
-    // A report's predictions, when they end, go to the page's hook once for
-    // each step kind asked in:
-    //   globalThis.onPredictionsEnded({ n, clock, sort, report, steps,
-    //     scores, mistakes })
-    // n the run's N; clock its clock value, or null where the page did not
-    // make it; sort the key of #optimised's data-sort; report the #report
-    // value; steps 'passes' or 'compares'; scores { kind: { right, asked } }
-    // for the kinds asked; mistakes [{ stage, kind, answer }] in the order
-    // given, answer 'yes', 'no', the number said or 'shown'.
-    function predictionsEnded(summary) {
+    // What predict mode tells goes to the page's one lesson hook (the
+    // room's answers, class-view.js), as the session gives it:
+    //   globalThis.onLessonEvent(event), event one of
+    //   { type: 'asked', place: { report, steps, stage }, kind, run }: a
+    //     question put to the student;
+    //   { type: 'answered', place, kind, answer, result, run }: answer
+    //     'yes', 'no', the number said or 'shown', result 'right', 'wrong'
+    //     or 'shown';
+    //   { type: 'predictions', summary: { n, clock, sort, report, steps,
+    //     scores, mistakes }, run }: a report's predictions ended, once for
+    //     each step kind asked in;
+    //   { type: 'shown', mode, asking }: the mode shown ('watch' or
+    //     'predict') and whether a question is open, when either changes.
+    // run is { n, clock (null where the page did not make the run), sort,
+    // reports, list (the report's incoming list's digest) }.
+    function tellLesson(event) {
         try {
-            globalThis.onPredictionsEnded?.(summary);
+            globalThis.onLessonEvent?.(event);
         } catch (caught) {
             console.error(caught);
+        }
+    }
+
+    function shownOf(view) {
+        return { mode: view.mode, asking: Boolean(view.predict.question) };
+    }
+
+    function tellShown(view) {
+        const shown = shownOf(view);
+        if (!shownTold || shownTold.mode !== shown.mode || shownTold.asking !== shown.asking) {
+            shownTold = shown;
+            tellLesson({ type: 'shown', ...shown });
         }
     }
 
@@ -313,5 +334,8 @@
         mistake: (entry) => send({ type: 'mistake', entry }),
     });
     runView.draw(session.view());
-    globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream, markLink };
+    // shown(): the mode shown and whether a question is open, for a hook
+    // set after the page started.
+    const shown = () => shownOf(session.view());
+    globalThis.bubblesortViewer = { beginStream, pushText, endStream, startStream, markLink, shown };
 })();

@@ -358,7 +358,7 @@
                 markShown(question.place);
             }
             open = at ? nextReportQuestion(at) : null;
-            return { feedback, next: open ? open.question : null };
+            return { feedback, next: open ? open.question : null, given: { kind, place: { ...question.place }, answer: given, result } };
         }
 
         function tallyOf(where) {
@@ -395,9 +395,12 @@
         }
 
         // The open question answered: 'yes' or 'no' for an exchange, the
-        // text typed for a count. Returns { feedback, next } (next: the
-        // question that follows at once, or null), or { problem } for an
-        // answer that is not one, which counts nothing.
+        // text typed for a count. Returns { feedback, next, given } (next:
+        // the question that follows at once, or null; given: the answer as
+        // the room's answers name it, { kind, place, answer ('yes', 'no',
+        // the number said or 'shown'), result ('right', 'wrong' or
+        // 'shown') }), or { problem } for an answer that is not one, which
+        // counts nothing.
         function answer(value) {
             if (!open) {
                 return null;

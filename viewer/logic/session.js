@@ -14,6 +14,7 @@
     const Questions = globalThis.Questions || require('./questions.js');
     const RunWords = globalThis.RunWords || require('./run-words.js');
     const StageWords = globalThis.StageWords || require('./stage-words.js');
+    const ListDigest = globalThis.ListDigest || require('./list-digest.js');
     const { REPORTS } = Shared;
     const { comparesReplayed, outcomeMessage } = RunWords;
 
@@ -85,10 +86,13 @@
             figures: null,
             figuresKey: null,
             runVersion: 0,
+            announced: null, // the question the page last heard was asked, as questionKey gives it
         };
-        // What happened that the page hands on: predictions ended, and
-        // where the view wants to scroll.
+        // What happened that the page hands on: a question asked, a question
+        // answered, predictions ended, and where the view wants to scroll.
         let effects = [];
+        // Each report's incoming list's digest, made once.
+        const digests = new WeakMap();
 
         function lastStage() {
             const report = state.report;
@@ -463,13 +467,54 @@
                 state.focus = 'question';
                 return;
             }
+            tellAnswered(outcome.given);
             answered(outcome, now);
         }
 
         function showAnswer(now) {
             if (questionOpen()) {
-                answered(state.quiz.show(), now);
+                const outcome = state.quiz.show();
+                tellAnswered(outcome.given);
+                answered(outcome, now);
             }
+        }
+
+        // ---- What the page hears of predict mode ----
+
+        // The facts of the run shown that the page's hook needs beside a
+        // place: the run's N, clock value (null where the page did not make
+        // it), sort, how many reports it has, and the report's incoming
+        // list's digest.
+        function runFacts(key) {
+            const report = state.run.reports.find((r) => r.key === key);
+            if (!digests.has(report)) {
+                digests.set(report, ListDigest.listDigest(Stages.stageValues(report, 0)));
+            }
+            return { n: state.run.n, clock: state.clock, sort: state.run.sort, reports: state.run.reports.length, list: digests.get(report) };
+        }
+
+        function questionKey(question) {
+            return question.kind + ' ' + question.place.report + ' ' + question.place.steps + ' ' + question.place.stage;
+        }
+
+        // An answer given, right, wrong or shown.
+        function tellAnswered(given) {
+            effects.push({ type: 'answered', place: given.place, kind: given.kind, answer: given.answer, result: given.result,
+                run: runFacts(given.place.report) });
+        }
+
+        // After each event: a question now open that the page has not yet
+        // heard of is asked. One left open across an event (the same
+        // report chosen again, a run read further) is the same asking; one
+        // closed unanswered (Back, watch mode, another report or run) and
+        // opened again, or moved to the other step kind, is asked again.
+        function tellAsked() {
+            const question = questionOpen() ? state.quiz.question : null;
+            const key = question ? questionKey(question) : null;
+            if (question && key !== state.announced) {
+                effects.push({ type: 'asked', place: { ...question.place }, kind: question.kind, run: runFacts(question.place.report) });
+            }
+            state.announced = key;
         }
 
         // A mistake's button: its stage, as answered, with its feedback.
@@ -499,13 +544,14 @@
         // A report's predictions end at its last stage, or when another
         // report, another run or watch mode is chosen; when something was
         // asked, the page hears of it once for each step kind asked in (see
-        // app.js's onPredictionsEnded).
+        // app.js's lesson hook).
         function endPredictions() {
             if (!state.quiz || !state.report) {
                 return;
             }
             for (const taken of state.quiz.takePredictions(state.report.key)) {
-                effects.push({ type: 'predictions', summary: { n: state.run.n, clock: state.clock, sort: state.run.sort, ...taken } });
+                effects.push({ type: 'predictions', summary: { n: state.run.n, clock: state.clock, sort: state.run.sort, ...taken },
+                    run: runFacts(state.report.key) });
             }
         }
 
@@ -589,6 +635,7 @@
             case 'key': taken = key(event, now); changed = taken; break;
             default: throw new Error('no such event: ' + event.type);
             }
+            tellAsked();
             return { taken, changed, effects };
         }
 

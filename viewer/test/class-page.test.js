@@ -1,25 +1,31 @@
-// The student's page in Chromium, served by the real bubblesort-class on the
-// loopback address: with --results a student's predictions and growth
-// answers land in the answers' file as rows, with the name and the id the
-// page keeps; without it the page asks /class.json once and sends nothing;
-// from file:// it asks nothing. No request goes but to the server the page
-// came from. The page's program is a stand-in whose worker prints the real
-// program's output for the N typed.
+// The student's page in Chromium, sending the room's answers to a small
+// server written here after the contract between the page and the class
+// server: /class.json makes a student for the current class, and /results
+// takes a batch of events in order, keeping the highest seq it took of each
+// student (tokens are not checked). The test makes it refuse, go down, lose
+// an answer, come back and start a new class, on cue. Each answer given in
+// predict mode leaves as events; watch mode sends nothing and says so; what
+// is given while the server is down arrives once, in order, when it is
+// back; a reload loses nothing and sends nothing twice; a new class asks
+// the name again and drops what the class before did not take; a server
+// that does not gather, and a page from file://, get nothing. No request
+// goes but to the server the page came from. The page's program is a
+// stand-in whose worker prints the real program's output for the N typed.
 'use strict';
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const support = require('./support.js');
-const ClassResults = require('../logic/class-results.js');
+const C = require('../logic/class-results.js');
 
-const tool = path.resolve(support.viewerDir, '..', 'tools', 'bubblesort-class');
-const wait = { timeout: 15000 };
+const wait = { timeout: 30000 };
 // The inputs the stand-in knows: a run of N = 8, and a growth series up to 32.
 const SIZES = ['1', '2', '4', '8', '16', '32'];
 
@@ -44,36 +50,108 @@ function standInSite(dir) {
     fs.writeFileSync(path.join(dir, 'program.js'), 'globalThis.BubblesortProgram = ' + JSON.stringify({ workerSource, wasmBase64 }) + ';\n');
 }
 
-// bubblesort-class serving the stand-in site on 127.0.0.1, with `more`
-// arguments; resolves with its origin once it has said all it says.
-function startClass(more) {
-    return new Promise((resolve, reject) => {
-        const child = spawn(tool, ['--bind', '127.0.0.1', '--port', '0', '--site', site, ...more], { stdio: ['ignore', 'pipe', 'inherit'] });
-        let out = '';
-        child.on('error', reject);
-        child.on('exit', (status) => reject(new Error('bubblesort-class ended with ' + status + ': ' + out)));
-        child.stdout.on('data', (chunk) => {
-            out += chunk;
-            const address = /^ {2}(http:\/\/127\.0\.0\.1:\d+\/)$/m.exec(out);
-            if (address && out.includes('Ctrl-C stops the server.\n')) {
-                resolve({
-                    origin: address[1],
-                    stop: () => {
-                        child.removeAllListeners('exit');
-                        child.kill();
-                    },
-                });
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
+
+// The class server as the contract gives it, on 127.0.0.1. `results` is
+// how /results answers now: 'take', 'down' (no answer), 'lose' (the batch
+// taken, its answer never sent, then 'down'), or a status; `classJson`
+// 'gathering', 'down' or 'not gathering'.
+function startFakeServer() {
+    const server = { class: 1, results: 'take', classJson: 'gathering', asked: 0, posts: [], taken: [], highest: new Map() };
+    const json = (response, status, body) => {
+        response.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+        response.end(JSON.stringify(body));
+    };
+    function results(request, response, body) {
+        server.posts.push(body);
+        if (server.results === 'down') {
+            request.socket.destroy();
+            return;
+        }
+        if (typeof server.results === 'number') {
+            response.writeHead(server.results).end();
+            return;
+        }
+        if (body.class !== server.class) {
+            response.writeHead(410).end();
+            return;
+        }
+        const key = body.class + ' ' + body.id;
+        const h = server.highest.get(key) || 0;
+        const seqs = body.events.map((event) => event.seq);
+        if (seqs[seqs.length - 1] > h && seqs[0] > h + 1) {
+            response.writeHead(409).end();
+            return;
+        }
+        server.taken.push(...body.events.filter((event) => event.seq > h).map((event) => ({ class: body.class, id: body.id, name: body.name, ...event })));
+        server.highest.set(key, Math.max(h, seqs[seqs.length - 1]));
+        if (server.results === 'lose') {
+            server.results = 'down';
+            request.socket.destroy();
+            return;
+        }
+        response.writeHead(204).end();
+    }
+    const listener = http.createServer((request, response) => {
+        const url = new URL(request.url, 'http://127.0.0.1');
+        if (url.pathname === '/class.json') {
+            server.asked++;
+            if (server.classJson === 'down') {
+                request.socket.destroy();
+            } else if (server.classJson === 'gathering') {
+                json(response, 200, { results: true, class: server.class,
+                    student: { id: crypto.randomBytes(16).toString('hex'), token: crypto.randomBytes(32).toString('hex') } });
+            } else {
+                response.writeHead(404).end();
             }
+            return;
+        }
+        if (url.pathname === '/results' && request.method === 'POST') {
+            const parts = [];
+            request.on('data', (part) => parts.push(part));
+            request.on('end', () => results(request, response, JSON.parse(Buffer.concat(parts).toString('utf8'))));
+            return;
+        }
+        const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+        const file = path.join(site, path.normalize(name));
+        fs.readFile(file, (error, data) => {
+            if (error || !file.startsWith(site + path.sep)) {
+                response.writeHead(404).end();
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+            response.end(data);
+        });
+    });
+    return new Promise((resolve) => {
+        listener.listen(0, '127.0.0.1', () => {
+            server.origin = 'http://127.0.0.1:' + listener.address().port + '/';
+            server.close = () => new Promise((done) => {
+                listener.closeAllConnections();
+                listener.close(() => done());
+            });
+            resolve(server);
         });
     });
 }
 
-async function withClass(more, use) {
-    const server = await startClass(more);
+async function withServer(use) {
+    const server = await startFakeServer();
     try {
-        await use(server.origin);
+        await use(server);
     } finally {
-        server.stop();
+        await server.close();
+    }
+}
+
+// Waits for `holds()` to be true, and fails with `what` past the deadline.
+async function until(what, holds) {
+    const deadline = Date.now() + wait.timeout;
+    while (!holds()) {
+        if (Date.now() > deadline) {
+            throw new Error('never came: ' + what);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
     }
 }
 
@@ -94,30 +172,45 @@ async function makeRun(page, n, clock) {
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready');
 }
 
-// A student in predict mode: types `first` at the first question, then asks
-// Show me at every other one, stepping on to the report's last stage.
-async function predictToTheEnd(page, first) {
-    let typed = false;
-    for (;;) {
-        if (await page.isVisible('#question')) {
-            if (!typed) {
-                typed = true;
-                await page.fill('#question [data-answer="number"]', first);
-                await page.click('#question [data-answer="check"]');
-            } else {
-                await page.click('#question [data-answer="show"]');
-            }
-        } else if (await page.isEnabled('#next')) {
-            await page.click('#next');
-        } else {
-            return;
-        }
+// Answers the question open: a count typed, or 'show'.
+async function answer(page, said) {
+    await page.waitForSelector('#question', { state: 'visible', ...wait });
+    if (said === 'show') {
+        await page.click('#question [data-answer="show"]');
+    } else {
+        await page.fill('#question [data-answer="number"]', said);
+        await page.click('#question [data-answer="check"]');
     }
 }
 
-// The answers' file, its header and rows, every field quoted.
-function csvRows(file) {
-    return fs.readFileSync(file, 'utf8').trimEnd().split('\r\n').map((line) => line.slice(1, -1).split('","'));
+async function notice(page) {
+    return page.$eval('#class-notice', (element) => ({ text: element.textContent, waiting: element.dataset.waiting }));
+}
+
+function waitForNotice(page, waiting) {
+    return page.waitForFunction((count) => document.getElementById('class-notice').dataset.waiting === count, String(waiting), wait);
+}
+
+// The events taken, in the order taken, but the heartbeats, in short.
+function said(server) {
+    return server.taken.filter((event) => event.type !== 'heartbeat').map((event) => event.type +
+        (event.kind ? ' ' + event.kind + ' ' + event.stage : ' ' + event.report) + (event.type === 'answer' ? ' ' + event.answer : ''));
+}
+
+// Every student's events taken once each, numbered 1, 2, 3 … in order.
+function assertNumbered(server) {
+    const byStudent = new Map();
+    for (const event of server.taken) {
+        const key = event.class + ' ' + event.id;
+        byStudent.set(key, [...(byStudent.get(key) || []), event.seq]);
+    }
+    for (const [key, seqs] of byStudent) {
+        assert.deepEqual(seqs, seqs.map((_, k) => k + 1), key);
+    }
+}
+
+function onlyTo(origin, seen) {
+    return seen.requests.filter((request) => !request.split(' ')[1].startsWith(origin) && !request.split(' ')[1].startsWith('blob:'));
 }
 
 before(async () => {
@@ -135,30 +228,40 @@ after(async () => {
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-test('gathering: the notice and the name, and a student\'s predictions and growth answers as rows of the file', async () => {
-    const answers = path.join(scratch, 'answers.csv');
-    await withClass(['--results', answers], async (origin) => {
-        const { page, seen } = await openPage(origin + 'index.html?mode=predict');
+test('predict mode: each question put and each answer given leave as events, with the run, the place and the name; a growth series too', async () => {
+    await withServer(async (server) => {
+        const { page, seen } = await openPage(server.origin + 'index.html?mode=predict');
         try {
             await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
-            assert.equal(await page.textContent('#class-notice'), ClassResults.noticeText(new URL(origin).host));
+            assert.deepEqual(await notice(page), { text: C.goingText(new URL(server.origin).host), waiting: '0' });
             assert.equal(await page.inputValue('#student-name'), '');
             assert.deepEqual(await support.axeViolations(page), []);
             await page.fill('#student-name', 'Ada');
             await makeRun(page, '8', '7');
-            const posted = page.waitForResponse((response) => response.url() === origin + 'results', wait);
-            await predictToTheEnd(page, '0');
-            assert.equal((await posted).status(), 204);
-
-            const id = await page.evaluate((key) => localStorage.getItem(key), ClassResults.ID_KEY);
-            assert.match(id, ClassResults.ID_RULE);
-            const score = await page.$$eval('#score li', (items) => Object.fromEntries(items.filter((li) => li.dataset.asked !== '0')
-                .map((li) => [li.dataset.kind, [li.dataset.right, li.dataset.asked]])));
-            const [header, ...rows] = csvRows(answers);
-            assert.deepEqual(header, ['time', 'id', 'name', 'N', 'clock', 'sort', 'report', 'steps', 'kind', 'right', 'asked', 'detail']);
-            assert.deepEqual(rows.map((row) => row.slice(1, 9)), Object.keys(score).map((kind) => [id, 'Ada', '8', '7', 'plain', 'worst', 'passes', kind]));
-            assert.deepEqual(Object.fromEntries(rows.map((row) => [row[8], [row[9], row[10]]])), score);
-            assert.ok(rows.some((row) => row[11].includes('shown')), 'the answers shown are listed');
+            await answer(page, '48');
+            await answer(page, 'show');
+            await page.click('#next');
+            await answer(page, '7');
+            await until('the answer to pass #0', () => said(server).length >= 6);
+            assert.deepEqual(said(server), ['open report-compares 0', 'answer report-compares 0 48', 'open report-swaps 0', 'answer report-swaps 0 shown',
+                'open pass-swaps 1', 'answer pass-swaps 1 7']);
+            const list = crypto.createHash('sha256').update(support.incomingList(support.runProgram('8').text, 'worst Case:').join(' ')).digest('hex').slice(0, 16);
+            const facts = { class: 1, name: 'Ada', n: 8, clock: 7, list, sort: 'plain', report: 'worst', steps: 'passes' };
+            const [opened, answered] = server.taken.filter((event) => event.type !== 'heartbeat').slice(4);
+            const { id, seq, ...open } = opened;
+            assert.deepEqual(open, { ...facts, type: 'open', stage: 1, kind: 'pass-swaps' });
+            assert.match(id, /^[0-9a-f]{32}$/);
+            const { seconds, ...rest } = answered;
+            assert.deepEqual(rest, { ...facts, id, seq: seq + 1, type: 'answer', stage: 1, kind: 'pass-swaps', answer: 7, result: 'right' });
+            assert.ok(Number.isInteger(seconds) && seconds >= 0);
+            assert.equal(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), C.STUDENT_KEY)).id, id);
+            // To the report's end: its predictions end.
+            for (let pass = 1; pass < 7; pass++) {
+                await page.click('#next');
+                await answer(page, 'show');
+            }
+            await page.click('#last');
+            await until('the report\'s end', () => said(server).includes('end worst'));
 
             // A growth series, its six questions answered once its runs have ended.
             await page.click('#tab-growth');
@@ -166,39 +269,178 @@ test('gathering: the notice and the name, and a student\'s predictions and growt
             await page.fill('#growth-clock', '5');
             await page.click('#growth-start');
             await page.waitForFunction(() => document.getElementById('growth').dataset.state === 'done', null, wait);
-            await page.evaluate(() => {
-                const send = globalThis.onGrowthAnswered;
-                globalThis.growthHeard = 0;
-                globalThis.onGrowthAnswered = (answered) => {
-                    globalThis.growthHeard++;
-                    return send(answered);
-                };
-            });
-            const series = page.waitForResponse((response) => response.url() === origin + 'results', wait);
-            const selects = await page.$$('#growth-questions select');
-            for (const select of selects) {
+            for (const select of await page.$$('#growth-questions select')) {
                 const kind = await select.getAttribute('data-question');
                 await select.selectOption(kind.endsWith('compares') ? 'minusOneSquared' : 'half');
             }
-            assert.equal((await series).status(), 204);
-            const rights = await page.$$eval('#growth-questions [data-verdict]', (boxes) => boxes.filter((box) => box.dataset.correct === 'true').length);
-            const growth = csvRows(answers).pop();
-            assert.deepEqual(growth.slice(1, 11), [id, 'Ada', '32', '5', '', '', '', 'growth', String(rights), '6']);
-            assert.match(growth[11], /^worst compares: \(N-1\)² \((right|wrong)\); worst swaps: N\(N-1\)\/2 \((right|wrong)\); random compares/);
-
-            // The page hears of a series once: an answer changed afterwards sends nothing.
-            await selects[0].selectOption('square');
-            assert.equal(await page.evaluate(() => globalThis.growthHeard), 1);
-
-            assert.deepEqual(seen.requests.filter((request) => !request.split(' ')[1].startsWith(origin) && !request.split(' ')[1].startsWith('blob:')), []);
-            assert.deepEqual(seen.requests.filter((request) => request.endsWith('/class.json')), ['GET ' + origin + 'class.json']);
+            await until('the growth series', () => server.taken.some((event) => event.type === 'growth'));
+            const growth = server.taken.find((event) => event.type === 'growth');
+            assert.deepEqual([growth.largest, growth.clock, growth.questions.length], [32, 5, 6]);
+            assert.deepEqual(growth.questions[0], { report: 'worst', count: 'compares', choice: 'minusOneSquared', verdict: growth.questions[0].verdict });
+            assertNumbered(server);
+            assert.deepEqual(onlyTo(server.origin, seen), []);
             assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    });
+});
 
-            // The name and the id stay for the next page of this browser.
-            await page.reload();
+test('watch mode sends nothing and says so; predict mode chosen, the answers go', async () => {
+    await withServer(async (server) => {
+        const { page, seen } = await openPage(server.origin + 'index.html');
+        try {
             await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
-            assert.equal(await page.inputValue('#student-name'), 'Ada');
-            assert.equal(await page.evaluate((key) => localStorage.getItem(key), ClassResults.ID_KEY), id);
+            assert.equal((await notice(page)).text, C.WATCH_TEXT);
+            await makeRun(page, '8', '7');
+            for (let k = 0; k < 4; k++) {
+                await page.click('#next');
+            }
+            await page.click('#first');
+            await page.selectOption('#mode', 'predict');
+            assert.equal((await notice(page)).text, C.goingText(new URL(server.origin).host));
+            await answer(page, '49');
+            await until('the answer', () => said(server).length >= 2);
+            // The outbox sends in order: anything of watch mode would be first.
+            assert.deepEqual(said(server).slice(0, 2), ['open report-compares 0', 'answer report-compares 0 49']);
+            assert.equal(server.taken[0].seq, 1);
+            await page.selectOption('#mode', 'watch');
+            assert.equal((await notice(page)).text, C.WATCH_TEXT);
+            assert.deepEqual(seen.errors, []);
+        } finally {
+            await page.close();
+        }
+    });
+});
+
+test('the server down for a while: the answers given meanwhile are counted as waiting, and arrive once, in order, when it is back', async () => {
+    await withServer(async (server) => {
+        const { page, seen } = await openPage(server.origin + 'index.html?mode=predict');
+        try {
+            await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
+            await makeRun(page, '8', '7');
+            await answer(page, '49');
+            await until('the first answer', () => said(server).length >= 2);
+            server.results = 'down';
+            server.classJson = 'down';
+            await answer(page, '28');
+            await page.click('#next');
+            await answer(page, '3');
+            await page.click('#next');
+            await answer(page, 'show');
+            await waitForNotice(page, 3);
+            const host = new URL(server.origin).host;
+            assert.equal((await notice(page)).text, C.goingText(host) + ' 3 answers are waiting to reach your teacher\'s machine; the page keeps trying.');
+            const tries = server.posts.length;
+            await until('tried again', () => server.posts.length >= tries + 2);
+            server.results = 'take';
+            server.classJson = 'gathering';
+            await waitForNotice(page, 0);
+            assert.equal((await notice(page)).text, C.goingText(host));
+            assert.deepEqual(said(server), ['open report-compares 0', 'answer report-compares 0 49', 'open report-swaps 0', 'answer report-swaps 0 28',
+                'open pass-swaps 1', 'answer pass-swaps 1 3', 'open pass-swaps 2', 'answer pass-swaps 2 shown']);
+            assertNumbered(server);
+            assert.deepEqual(onlyTo(server.origin, seen), []);
+        } finally {
+            await page.close();
+        }
+    });
+});
+
+test('a reload in the middle of a report: what the page kept is sent after it, and nothing twice', async () => {
+    await withServer(async (server) => {
+        const { page, seen } = await openPage(server.origin + 'index.html?mode=predict');
+        try {
+            await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
+            await makeRun(page, '8', '7');
+            await answer(page, '49');
+            await until('the first answer', () => said(server).length >= 2);
+            // The next batch is taken, but its answer lost; then the server is down.
+            server.results = 'lose';
+            await answer(page, '27');
+            await until('the batch lost', () => server.results === 'down');
+            await page.click('#next');
+            await answer(page, '5');
+            await waitForNotice(page, 2);
+            const kept = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), C.OUTBOX_KEY));
+            assert.ok(kept.events.length >= 3, 'kept: ' + JSON.stringify(kept.events.map((event) => event.seq)));
+            await page.reload();
+            server.results = 'take';
+            await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
+            await until('what was kept', () => said(server).includes('answer pass-swaps 1 5'));
+            // The run again: the report's questions again, answered again.
+            await makeRun(page, '8', '7');
+            await answer(page, 'show');
+            await until('the answer after the reload', () => said(server).length >= 9);
+            assert.deepEqual(said(server), ['open report-compares 0', 'answer report-compares 0 49', 'open report-swaps 0', 'answer report-swaps 0 27',
+                'open pass-swaps 1', 'answer pass-swaps 1 5', 'open report-compares 0', 'answer report-compares 0 shown', 'open report-swaps 0']);
+            assertNumbered(server);
+            assert.equal(new Set(server.taken.map((event) => event.id)).size, 1, 'one student');
+            await waitForNotice(page, 0);
+            assert.deepEqual(onlyTo(server.origin, seen), []);
+        } finally {
+            await page.close();
+        }
+    });
+});
+
+test('a new class: the name asked again, empty; the answers the class before did not take dropped, and said; the next go as the new class\'s student', async () => {
+    await withServer(async (server) => {
+        const { page } = await openPage(server.origin + 'index.html?mode=predict');
+        try {
+            await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
+            await page.fill('#student-name', 'Ada');
+            await makeRun(page, '8', '7');
+            await answer(page, '49');
+            await until('the first answer', () => said(server).length >= 2);
+            server.results = 'down';
+            await answer(page, '28');
+            await waitForNotice(page, 1);
+            // The teacher begins class 2: the answer waiting gets 410.
+            server.class = 2;
+            server.results = 'take';
+            await page.waitForFunction((text) => document.getElementById('class-notice').textContent.includes(text), C.NEW_CLASS_TEXT, wait);
+            assert.deepEqual(await notice(page), { text: C.goingText(new URL(server.origin).host) + ' ' + C.NEW_CLASS_TEXT + ' ' +
+                C.DROPPED_TEXTS['new-class'], waiting: '0' });
+            assert.equal(await page.inputValue('#student-name'), '');
+            assert.equal(await page.evaluate((key) => localStorage.getItem(key), C.NAME_KEY), '');
+            assert.ok(server.posts.some((post) => post.class === 1 && post.events.some((event) => event.type === 'answer' && event.answer === 28)),
+                'the answer waiting was sent');
+            assert.ok(!server.taken.some((event) => event.answer === 28), 'and not taken');
+            await page.fill('#student-name', 'Grace');
+            await page.click('#next');
+            await answer(page, '7');
+            await until('the answer of class 2', () => server.taken.some((event) => event.class === 2 && event.type === 'answer'));
+            const [first] = server.taken.filter((event) => event.class === 2);
+            assert.deepEqual([first.seq, first.name], [1, 'Grace']);
+            assert.notEqual(first.id, server.taken[0].id);
+            assert.equal((await notice(page)).text, C.goingText(new URL(server.origin).host));
+            assertNumbered(server);
+        } finally {
+            await page.close();
+        }
+    });
+});
+
+test('a new class while the page was closed: its kept answers get 410 or are dropped as the class is told, and the page says so', async () => {
+    await withServer(async (server) => {
+        const { page } = await openPage(server.origin + 'index.html?mode=predict');
+        try {
+            await page.waitForSelector('#class-notice', { state: 'visible', ...wait });
+            await page.fill('#student-name', 'Ada');
+            await makeRun(page, '8', '7');
+            server.results = 'down';
+            await answer(page, '49');
+            await waitForNotice(page, 1);
+            server.class = 2;
+            server.results = 'take';
+            await page.reload();
+            await page.waitForFunction((text) => document.getElementById('class-notice').textContent.includes(text), C.DROPPED_TEXTS['new-class'], wait);
+            assert.deepEqual(await notice(page), { text: C.goingText(new URL(server.origin).host) + ' ' + C.NEW_CLASS_TEXT + ' ' +
+                C.DROPPED_TEXTS['new-class'], waiting: '0' });
+            assert.equal(await page.inputValue('#student-name'), '');
+            assert.equal(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), C.OUTBOX_KEY)).class, 2);
+            assert.deepEqual(server.taken, []);
         } finally {
             await page.close();
         }
@@ -206,15 +448,17 @@ test('gathering: the notice and the name, and a student\'s predictions and growt
 });
 
 test('not gathering: the page asks /class.json once, shows nothing new and sends nothing', async () => {
-    await withClass([], async (origin) => {
-        const { page, seen } = await openPage(origin + 'index.html?mode=predict');
+    await withServer(async (server) => {
+        server.classJson = 'not gathering';
+        const { page, seen } = await openPage(server.origin + 'index.html?mode=predict');
         try {
             await makeRun(page, '8', '7');
-            await predictToTheEnd(page, '0');
+            await answer(page, '49');
+            await answer(page, 'show');
             assert.ok(await page.isHidden('#class-box'));
-            assert.equal(await page.evaluate(() => typeof globalThis.onPredictionsEnded), 'undefined');
-            assert.deepEqual(seen.requests.filter((request) => !request.startsWith('GET ' + origin) && !request.startsWith('GET blob:')), []);
-            assert.deepEqual(seen.requests.filter((request) => /\/(class\.json|results)$/.test(request)), ['GET ' + origin + 'class.json']);
+            assert.equal(await page.evaluate(() => typeof globalThis.onLessonEvent), 'undefined');
+            assert.deepEqual(seen.requests.filter((request) => /\/(class\.json|results)$/.test(request)), ['GET ' + server.origin + 'class.json']);
+            assert.deepEqual(server.posts, []);
             assert.deepEqual(seen.errors, []);
         } finally {
             await page.close();
@@ -226,10 +470,9 @@ test('from file://: nothing is asked', async () => {
     const { page, seen } = await openPage(pathToFileURL(path.join(site, 'index.html')).href + '?mode=predict');
     try {
         await makeRun(page, '8', '7');
-        await predictToTheEnd(page, '0');
+        await answer(page, '49');
         assert.ok(await page.isHidden('#class-box'));
         assert.deepEqual(seen.requests.filter((request) => !/^GET (file|blob):/.test(request)), []);
-        assert.deepEqual(seen.requests.filter((request) => /\/(class\.json|results)$/.test(request)), []);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();

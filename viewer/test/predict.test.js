@@ -32,7 +32,7 @@ const { expectedQuestions, emptyKinds } = model;
 // Every predict page records what the hook hears.
 function recordPredictions() {
     globalThis.heardPredictions = [];
-    globalThis.onPredictionsEnded = (summary) => globalThis.heardPredictions.push(summary);
+    globalThis.onLessonEvent = (event) => event.type === 'predictions' && globalThis.heardPredictions.push(event.summary);
 }
 
 const session = support.browserSession(support.viewerDir, { viewport: { width: 1366, height: 768 }, idle: true, initScript: recordPredictions });

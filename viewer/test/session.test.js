@@ -8,6 +8,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 
 const support = require('./support.js');
 const model = require('./predict-model.js');
@@ -25,11 +26,15 @@ const run8 = support.dataRun('run-8.txt');
 function open(text, options = {}) {
     const session = Session.create({ mode: options.mode || 'watch', steps: options.steps || 'passes' });
     const heard = [];
+    const lesson = []; // what the room's answers hear: asked, answered, predictions
     const send = (event) => {
         const outcome = session.dispatch(event);
         for (const effect of outcome.effects) {
             if (effect.type === 'predictions') {
                 heard.push(effect.summary);
+            }
+            if (['asked', 'answered', 'predictions'].includes(effect.type)) {
+                lesson.push(effect);
             }
         }
         return outcome;
@@ -47,7 +52,7 @@ function open(text, options = {}) {
     } else {
         send({ type: 'loaded', result: RunParser.parseRun(text), name: 'run.txt', bytes: text.length, elapsed: 1, stopped: false });
     }
-    return { session, send, heard, see: () => see(session.view()) };
+    return { session, send, heard, lesson, see: () => see(session.view()) };
 }
 
 // Everything in the view that could tell an outcome, and the question and
@@ -530,6 +535,134 @@ test('the hook hears each report\'s predictions once they end: at its last stage
     assert.deepEqual(page.heard.splice(0).map((s) => [s.report, s.steps]), [['best', 'compares']], 'watch mode ends them');
     events(page, ['predict', 'show', { type: 'load', clock: 5 }]);
     assert.deepEqual(page.heard.splice(0).map((s) => [s.report, s.clock]), [['best', 0]], 'a new run ends them');
+});
+
+// ---- What the room's answers hear ----
+
+// An effect the room's answers hear, in short.
+function said(effect) {
+    const at = (place) => place.report + ' ' + place.steps + ' ' + place.stage;
+    if (effect.type === 'asked') {
+        return 'asked ' + effect.kind + ' ' + at(effect.place);
+    }
+    if (effect.type === 'answered') {
+        return 'answered ' + effect.kind + ' ' + at(effect.place) + ' ' + effect.answer + ' ' + effect.result;
+    }
+    return 'end ' + effect.summary.report + ' ' + effect.summary.steps;
+}
+
+test('predict mode tells each question asked and each answer given: every asking, none twice, and nothing in watch mode', () => {
+    const first = 'asked report-compares worst passes 0';
+    const reportAnswered = ['answered report-compares worst passes 0 shown shown', 'asked report-swaps worst passes 0',
+        'answered report-swaps worst passes 0 shown shown'];
+    const rows = [
+        { name: 'the run opened asks the report\'s first question', events: [], heard: [first] },
+        { name: 'a count answered right, and the next question asked at once', events: [{ type: 'answer', value: '49' }],
+            heard: [first, 'answered report-compares worst passes 0 49 right', 'asked report-swaps worst passes 0'] },
+        { name: 'a count answered wrong', events: [{ type: 'answer', value: '48' }],
+            heard: [first, 'answered report-compares worst passes 0 48 wrong', 'asked report-swaps worst passes 0'] },
+        { name: 'Show me', events: ['show'], heard: [first, 'answered report-compares worst passes 0 shown shown', 'asked report-swaps worst passes 0'] },
+        { name: 'a step asks about pass #0, answered with the number typed', events: ['show', 'show', 'next', { type: 'answer', value: ' 7 ' }],
+            heard: [first, ...reportAnswered, 'asked pass-swaps worst passes 1', 'answered pass-swaps worst passes 1 7 right'] },
+        { name: 'what is not an answer tells nothing', events: ['show', 'show', 'next', { type: 'answer', value: 'seven' }],
+            heard: [first, ...reportAnswered, 'asked pass-swaps worst passes 1'] },
+        { name: 'Step ▶ and → with a question open ask nothing more', events: ['show', 'show', 'next', 'next', 'right', 'play'],
+            heard: [first, ...reportAnswered, 'asked pass-swaps worst passes 1'] },
+        { name: 'Back closes a question unanswered; a step puts it again', events: ['show', 'show', 'next', 'back', 'next', 'show'],
+            heard: [first, ...reportAnswered, 'asked pass-swaps worst passes 1', 'asked pass-swaps worst passes 1',
+                'answered pass-swaps worst passes 1 shown shown'] },
+        { name: 'the same report chosen again keeps the question open: the same asking', events: [{ type: 'report', key: 'worst' }],
+            heard: [first] },
+        { name: 'a step kind switched with a report question open asks it in the other', events: ['compares', { type: 'answer', value: '1' }],
+            heard: [first, 'asked report-compares worst compares 0', 'answered report-compares worst compares 0 1 wrong',
+                'asked report-swaps worst compares 0'] },
+        { name: 'switched with a pass question open: it closes, and nothing is asked in its place', events: ['show', 'show', 'next', 'compares'],
+            heard: [first, ...reportAnswered, 'asked pass-swaps worst passes 1'] },
+        { name: 'an exchange answered by its key', events: ['show', 'show', 'compares', 'next', 'y', 'next', 'n'],
+            heard: [first, ...reportAnswered, 'asked exchange worst compares 1', 'answered exchange worst compares 1 yes right',
+                'asked exchange worst compares 2', 'answered exchange worst compares 2 no wrong'] },
+        { name: 'watch mode closes the question; predict mode again puts it again', events: ['watch', 'next', 'first', 'predict'],
+            heard: [first, first] },
+        { name: 'the report\'s last stage ends its predictions', events: ['show', { type: 'answer', value: '28' }, 'last'],
+            heard: [first, 'answered report-compares worst passes 0 shown shown', 'asked report-swaps worst passes 0',
+                'answered report-swaps worst passes 0 28 right', 'end worst passes'] },
+        { name: 'another report ends this one\'s and asks its own', events: ['show', { type: 'report', key: 'best' }],
+            heard: [first, 'answered report-compares worst passes 0 shown shown', 'asked report-swaps worst passes 0', 'end worst passes',
+                'asked report-compares best passes 0'] },
+        { name: 'a new run closes the question', events: [{ type: 'load', clock: 3 }], heard: [first] },
+    ];
+    for (const row of rows) {
+        const page = open(run8, { mode: 'predict', clock: 0 });
+        events(page, row.events);
+        assert.deepEqual(page.lesson.map(said), row.heard, row.name);
+    }
+    // The same events in watch mode: nothing asked, nothing heard.
+    for (const row of rows) {
+        const page = open(run8, { clock: 0 });
+        events(page, row.events.filter((event) => event !== 'predict'));
+        assert.deepEqual(page.lesson, [], row.name + ', in watch mode');
+    }
+});
+
+test('what the room\'s answers hear carries the run: its N, clock value, sort, reports, and the report\'s incoming list\'s digest', () => {
+    const digest = (title) => crypto.createHash('sha256').update(support.incomingList(run8, title).join(' ')).digest('hex').slice(0, 16);
+    const worst = { n: 8, clock: 0, sort: 'plain', reports: 3, list: digest('worst Case:') };
+    assert.equal(worst.list, crypto.createHash('sha256').update('8 7 6 5 4 3 2 1').digest('hex').slice(0, 16));
+    const page = open(run8, { mode: 'predict', clock: 0 });
+    events(page, ['show', 'show', { type: 'report', key: 'random' }]);
+    assert.deepEqual(page.lesson.map((effect) => [effect.type, effect.run]), [
+        ['asked', worst], ['answered', worst], ['asked', worst], ['answered', worst], ['predictions', worst],
+        ['asked', { ...worst, list: digest('Random Case:') }],
+    ]);
+    // A run opened from a file: no clock value; a run cut short: the reports it has.
+    const saved = open(run8, { mode: 'predict' });
+    assert.deepEqual(saved.lesson.map((effect) => effect.run), [{ ...worst, clock: null }]);
+    const cut = open(run8.slice(0, run8.indexOf('Random Case:')), { mode: 'predict', clock: 9 });
+    assert.deepEqual(cut.lesson.map((effect) => effect.run), [{ ...worst, clock: 9, reports: 1 }]);
+});
+
+test('whatever the student does, each answer is told once, after its question\'s asking, and each question open was told', () => {
+    for (const steps of ['passes', 'compares']) {
+        for (const seed of [1, 2, 3]) {
+            const page = open(run8, { mode: 'predict', steps, clock: 0 });
+            let asked = null; // the latest asking told, not yet answered
+            let told = 0;
+            // The page's events in a random order, an answer tried after
+            // every other, the run opened anew every 100.
+            const tried = [EVENTS.show, EVENTS.y, { type: 'answer', value: '3' }, EVENTS.n];
+            const again = [{ type: 'load', clock: 0 }, { type: 'loaded', result: RunParser.parseRun(run8), name: 'run.txt', bytes: 1, elapsed: 1, stopped: false }];
+            const stream = [...randomEvents(3000, seed)].flatMap((event, k) => [...(k % 100 === 99 ? again : []), event,
+                ...(k % 2 ? [] : [tried[(k / 2) % tried.length]])]);
+            let given = 0; // the answers the runs before counted
+            let counted = 0; // and this run, as its score last showed (none in watch mode)
+            for (const event of stream) {
+                if (event.type === 'load') {
+                    given += counted;
+                    counted = 0;
+                }
+                const from = page.lesson.length;
+                page.send(event);
+                for (const effect of page.lesson.slice(from)) {
+                    const key = effect.type === 'predictions' ? null : effect.kind + ' ' + JSON.stringify(effect.place);
+                    if (effect.type === 'asked') {
+                        asked = key;
+                    } else if (effect.type === 'answered') {
+                        assert.equal(key, asked, 'an answer to the question asked: ' + JSON.stringify(event));
+                        asked = null;
+                        told++;
+                    }
+                }
+                const { question, score } = page.session.view().predict;
+                counted = score ? score.asked : counted;
+                if (question) {
+                    assert.equal(asked, question.kind + ' ' + JSON.stringify(question.place), 'the question open was told: ' + JSON.stringify(event));
+                }
+            }
+            given += counted;
+            assert.ok(given > 40, 'answers were given: ' + given);
+            assert.equal(told, given, steps + ' ' + seed + ': every answer told');
+        }
+    }
 });
 
 // ---- No compare the run did not make ----

@@ -1,9 +1,11 @@
 // The room's answers on the student's page: asks the server the page came
-// from whether it gathers them, and only then shows #class-notice and the
-// name field, and hands the server the results that predict mode
-// (app.js's onPredictionsEnded) and the growth view (onGrowthAnswered) tell
-// of. ClassResults decides what is sent and how; nothing here blocks the
-// page. A page from file:// asks nothing.
+// from whether it gathers them (/class.json, at start and every 15 s), and
+// only then shows #class-notice and the name field, and hands the outbox the
+// events of what predict mode tells (app.js's onLessonEvent hook) and of the
+// growth view's series (onGrowthAnswered), and a heartbeat every 20 s while
+// a question is open and the page is seen. ClassResults decides what is sent
+// and how; this wires it to the browser: fetch, timers, visibility and
+// storage. A page from file:// asks nothing.
 (function () {
     'use strict';
 
@@ -14,7 +16,7 @@
         return;
     }
 
-    function storage() {
+    function browserStorage() {
         try {
             return globalThis.localStorage;
         } catch (caught) {
@@ -22,34 +24,111 @@
         }
     }
 
+    const storage = browserStorage();
+    const send = (url, options) => fetch(url, options);
+    const clock = {
+        now: () => Date.now(),
+        later: (run, ms) => {
+            const timer = setTimeout(run, ms);
+            return () => clearTimeout(timer);
+        },
+    };
+    const identity = C.createIdentity(storage);
+    const lesson = C.createLessonEvents(clock.now);
+    const outbox = C.createOutbox({ storage, fetch: send, clock, name: () => identity.name, changed: draw, refused });
+    let gathering = false;
+    let newClass = false; // a new class began, and the name is not yet given again
+    let renew = false; // the server knows the student kept no more
+    let nextAsk = null;
+    // The mode shown and whether a question is open, as app.js tells.
+    let shown = { mode: 'watch', asking: false };
+
     // The address the student's browser reached, host and port: the
-    // teacher's machine as the room sees it; after a result, what became of
-    // it ('sent', 'failed' or 'full').
-    function showNotice(outcome) {
-        ui.notice.textContent = C.noticeText(location.host, outcome);
-        ui.notice.dataset.failed = String(outcome === 'failed');
-        ui.notice.dataset.full = String(outcome === 'full');
+    // teacher's machine as the room sees it.
+    function draw() {
+        if (!gathering) {
+            return;
+        }
+        const waiting = outbox.waiting;
+        ui.notice.textContent = C.noticeText({ host: location.host, mode: shown.mode, waiting, dropped: outbox.dropped, newClass });
+        ui.notice.dataset.waiting = String(waiting);
+        ui.notice.dataset.dropped = outbox.dropped || '';
+    }
+
+    // A 410 (the class ended) or a 403 (the student unknown here): the
+    // server is asked at once for the student it makes now.
+    function refused(why) {
+        renew = renew || why === 'unknown';
+        ask();
+    }
+
+    async function ask() {
+        clearTimeout(nextAsk);
+        const answer = await C.askClass(send);
+        if (answer === false && !gathering) {
+            return; // not gathered: nothing more is asked, nothing is sent
+        }
+        if (answer) {
+            const taken = identity.take(answer, renew);
+            renew = false;
+            if (taken.newClass) {
+                newClass = true;
+                ui.name.value = '';
+            }
+            if (!gathering) {
+                start();
+            }
+            outbox.adopt(taken.student);
+        }
+        clearTimeout(nextAsk);
+        nextAsk = setTimeout(ask, C.ASK_EVERY_MS);
+    }
+
+    function hear(event) {
+        if (event.type === 'shown') {
+            shown = { mode: event.mode, asking: event.asking };
+            draw();
+            return;
+        }
+        // The session tells only what predict mode asks, and a switch to
+        // predict mode opens a question before its mode is told here.
+        const made = lesson.eventOf(event);
+        if (made) {
+            outbox.add(made);
+        }
+    }
+
+    function heartbeat() {
+        if (shown.asking && document.visibilityState === 'visible' && outbox.idle) {
+            outbox.add(C.heartbeatEvent());
+        }
     }
 
     function start() {
-        const kept = storage();
-        const id = C.keptId(kept, globalThis.crypto);
-        let name = C.keptName(kept);
-        ui.name.value = name;
+        gathering = true;
+        shown = globalThis.bubblesortViewer?.shown?.() || shown;
+        ui.name.value = identity.name;
         ui.name.addEventListener('input', () => {
-            name = C.keepName(kept, ui.name.value);
+            identity.keepName(ui.name.value);
+            if (newClass) {
+                newClass = false;
+                draw();
+            }
         });
-        showNotice(null);
+        globalThis.onLessonEvent = hear;
+        // Watch mode sends nothing, a growth series neither.
+        globalThis.onGrowthAnswered = (series) => {
+            const made = shown.mode === 'predict' ? C.growthEvent(series) : null;
+            if (made) {
+                outbox.add(made);
+            }
+        };
+        setInterval(heartbeat, C.HEARTBEAT_EVERY_MS);
+        // Back on the page with a question open: said at once.
+        document.addEventListener('visibilitychange', heartbeat);
         ui.box.hidden = false;
-        const sender = C.createSender({
-            fetch: (url, options) => fetch(url, options),
-            wait: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-            told: showNotice,
-        });
-        const sendIf = (result) => result && sender.send(result);
-        globalThis.onPredictionsEnded = (summary) => sendIf(C.reportResult({ id, name }, summary));
-        globalThis.onGrowthAnswered = (series) => sendIf(C.growthResult({ id, name }, series));
+        draw();
     }
 
-    C.isGathering((url, options) => fetch(url, options)).then((gathering) => gathering && start());
+    ask();
 })();
