@@ -32,7 +32,7 @@
 
     // ---- What #class-notice says ----
 
-    const WATCH_TEXT = 'Watch mode sends nothing to your teacher: choose predict mode to answer.';
+    const WATCH_TEXT = 'Watch mode sends your teacher no answer about the steps: choose predict mode to answer them. A growth series\' answers are sent in either mode.';
     const NEW_CLASS_TEXT = 'Your teacher began a new class: give your name again.';
     // Why answers not yet taken were dropped, by the server's answer.
     const DROPPED_TEXTS = {

@@ -286,7 +286,7 @@ test('predict mode: each question put and each answer given leave as events, wit
     });
 });
 
-test('watch mode sends nothing and says so; predict mode chosen, the answers go', async () => {
+test('watch mode sends no answer about the steps and says so; predict mode chosen, the answers go; a growth series goes in either mode', async () => {
     await withServer(async (server) => {
         const { page, seen } = await openPage(server.origin + 'index.html');
         try {
@@ -306,6 +306,17 @@ test('watch mode sends nothing and says so; predict mode chosen, the answers go'
             assert.equal(server.taken[0].seq, 1);
             await page.selectOption('#mode', 'watch');
             assert.equal((await notice(page)).text, C.WATCH_TEXT);
+            // A growth series is answered in its own tab, and sent in
+            // watch mode too: a link to a series opens the page in it.
+            await page.click('#tab-growth');
+            await page.fill('#growth-max', '32');
+            await page.fill('#growth-clock', '5');
+            await page.click('#growth-start');
+            await page.waitForFunction(() => document.getElementById('growth').dataset.state === 'done', null, wait);
+            for (const select of await page.$$('#growth-questions select')) {
+                await select.selectOption('half');
+            }
+            await until('the growth series', () => server.taken.some((event) => event.type === 'growth'));
             assert.deepEqual(seen.errors, []);
         } finally {
             await page.close();

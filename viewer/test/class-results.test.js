@@ -664,7 +664,7 @@ test('storage that refuses keeps the outbox in memory', async () => {
 
 test('#class-notice: where the answers go, or that watch mode sends nothing; how many wait, or why they were dropped', () => {
     const going = 'Your answers go to your teacher\'s machine at 192.168.1.20:8000; nothing leaves the room.';
-    const watch = 'Watch mode sends nothing to your teacher: choose predict mode to answer.';
+    const watch = 'Watch mode sends your teacher no answer about the steps: choose predict mode to answer them. A growth series\' answers are sent in either mode.';
     const at = { host: '192.168.1.20:8000', mode: 'predict', waiting: 0, dropped: null, newClass: false };
     for (const [why, given, text] of [
         ['answers going', {}, going],

@@ -116,9 +116,10 @@
             }
         });
         globalThis.onLessonEvent = hear;
-        // Watch mode sends nothing, a growth series neither.
+        // A growth series is answered in its own tab, whatever the mode
+        // of the run's: a link to a series opens the page in watch mode.
         globalThis.onGrowthAnswered = (series) => {
-            const made = shown.mode === 'predict' ? C.growthEvent(series) : null;
+            const made = C.growthEvent(series);
             if (made) {
                 outbox.add(made);
             }
