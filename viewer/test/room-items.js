@@ -41,20 +41,22 @@ function seeded(seed) {
 
 // A lesson of `students` students, each sending an event every second for
 // `seconds` seconds from `start` (ms): questions opened, answered right,
-// wrong or shown a second or so later, now and then a question held open a
-// while with heartbeats alone; every seventh student from the fourth leaves
-// before the end, and from the seventh stops after a run's three reports.
+// wrong or shown a second or so later, now and then (a share `holds` of
+// the questions) a question held open 90 s with heartbeats alone; unless `everyoneStays`, every seventh student
+// from the fourth leaves before the end, and from the seventh stops after a
+// run's three reports.
 // Some students are on random lists of their own. The items in the log's
 // order, each `at` on the server's clock.
-function lesson({ students = 30, seconds = 3300, start = 1767520000000, seed = 1 } = {}) {
+function lesson({ students = 30, seconds = 3300, start = 1767520000000, seed = 1, holds = 0.01,
+    everyoneStays = false } = {}) {
     const random = seeded(seed);
     const kinds = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];
     const reports = ['worst', 'random', 'best'];
     const people = [];
     for (let k = 0; k < students; k++) {
         people.push({ id: 'student' + k, name: k % 3 === 0 ? '' : 'Name ' + k, open: null, heldUntil: 0, stage: 0,
-            report: 0, clock: 1700000000 + (k % 5), seq: 0, leaves: k % 7 === 3 ? seconds * 0.8 : Infinity,
-            stopsAfterRun: k % 7 === 6, done: false });
+            report: 0, clock: 1700000000 + (k % 5), seq: 0, leaves: k % 7 === 3 && !everyoneStays ? seconds * 0.8 : Infinity,
+            stopsAfterRun: k % 7 === 6 && !everyoneStays, done: false });
     }
     const items = [];
     const send = (person, item) => items.push({ ...item, seq: ++person.seq });
@@ -77,7 +79,7 @@ function lesson({ students = 30, seconds = 3300, start = 1767520000000, seed = 1
             if (person.open === null) {
                 person.open = question;
                 send(person, open(person.id, at, question, person.name));
-                if (random() < 0.01) {
+                if (random() < holds) {
                     person.heldUntil = second + 90;
                 }
                 continue;
