@@ -40,6 +40,8 @@ test('what is dropped and built anew, and when', () => {
         ['another log, empty', body('L2', 0, []), true, 0, 'since=0&log=L2'],
         ['another log from its middle: asked for whole', body('L2', 5, [answer('z', T, 'right', 4)]), true, 0,
             'since=0&log='],
+        ['another log where the first was left: asked for whole', body('L2', 2, [answer('z', T, 'right', 4)]), true, 0,
+            'since=0&log='],
         ['the same log, not where it was left', body('L1', 1, [answer('z', T, 'right', 4)]), true, 0, 'since=0&log='],
     ];
     for (const [what, second, dropped, students, query] of cases) {

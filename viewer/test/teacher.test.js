@@ -29,29 +29,37 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; ch
 
 // The server's side as the contract has it, its log in `server.items`: a
 // request of `since` and `log` gets the items from `since` when `log` is
-// the current one, else the whole log from 0.
+// the current one, else the whole log from 0. While `server.held` is a
+// list, the answers to results.json wait in it.
 function startFakeServer() {
     const server = {
         log: 'log-1', items: [], now: T, stuck: 60, class: 1, notice: null,
         room: 'http://192.168.1.20:8000/', link: 'http://192.168.1.20:8000/?n=8&clock=1700000000&mode=predict&steps=passes',
-        asked: [], newClass: [],
+        asked: [], newClass: [], held: null,
     };
+    function answerResults(asked, response) {
+        let since = Number(asked.since);
+        if (asked.log !== server.log || !(Number.isInteger(since) && since >= 0 && since <= server.items.length)) {
+            since = 0;
+        }
+        const body = { log: server.log, since, count: server.items.length, now: server.now, class: server.class,
+            stuck: server.stuck, room: server.room, link: server.link, items: server.items.slice(since) };
+        if (server.notice) {
+            body.notice = server.notice;
+        }
+        response.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+        response.end(JSON.stringify(body));
+    }
     const http_ = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         if (url.pathname === '/teacher/results.json') {
             const asked = { since: url.searchParams.get('since'), log: url.searchParams.get('log') };
             server.asked.push(asked);
-            let since = Number(asked.since);
-            if (asked.log !== server.log || !(Number.isInteger(since) && since >= 0 && since <= server.items.length)) {
-                since = 0;
+            if (server.held) {
+                server.held.push(() => answerResults(asked, response));
+            } else {
+                answerResults(asked, response);
             }
-            const body = { log: server.log, since, count: server.items.length, now: server.now, class: server.class,
-                stuck: server.stuck, room: server.room, link: server.link, items: server.items.slice(since) };
-            if (server.notice) {
-                body.notice = server.notice;
-            }
-            response.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
-            response.end(JSON.stringify(body));
             return;
         }
         if (url.pathname === '/teacher/new-class') {
@@ -96,6 +104,12 @@ function startFakeServer() {
                 server.now = T;
                 server.stuck = 60;
                 server.notice = null;
+                server.held = null;
+            };
+            server.release = () => {
+                const held = server.held || [];
+                server.held = null;
+                held.forEach((answer) => answer());
             };
             resolve(server);
         });
@@ -404,13 +418,19 @@ test('a new class: asked first, then posted, and the view starts again with no s
         assert.deepEqual(server.newClass, []);
         assert.equal(await page.locator('#students [data-student]').count(), 2);
 
+        // Confirmed: posted, and the view empty at once, before the server
+        // has told it of the new class's log (its answers held meanwhile).
+        server.held = [];
         page.once('dialog', (dialog) => dialog.accept());
         await page.click('#new-class');
         await waitFor(page, 'the class begun', () => document.getElementById('new-class-status').textContent === 'Class 2 began.');
         assert.deepEqual(server.newClass, [{ method: 'POST', type: 'application/json', origin: server.origin, body: '{}' }]);
         assert.equal(await page.locator('#students [data-student]').count(), 0);
         assert.deepEqual(await page.$$eval('#most-missed button', (buttons) => buttons.length), 0);
+        assert.deepEqual(await page.$$eval('#state-counts li', (items) => items.map((item) => item.textContent)),
+            ['0 answering', '0 stuck', '0 away', '0 finished']);
         assert.equal(await page.textContent('#teacher-status'), 'Waiting for the first answers.');
+        server.release();
         await asksAgain();
         assert.equal(await page.locator('#students [data-student]').count(), 0);
         assert.deepEqual(server.asked.slice(-1), [{ since: '0', log: 'log-2' }]);
