@@ -161,5 +161,5 @@
         return { add, mostMissed, spread, size: () => byKey.size };
     }
 
-    Shared.publish('RoomQuestions', { createQuestions, keyOf }, typeof module === 'object' ? module : null);
+    Shared.publish('RoomQuestions', { createQuestions }, typeof module === 'object' ? module : null);
 })();
