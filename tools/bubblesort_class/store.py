@@ -122,6 +122,7 @@ class Results:
 
     def __init__(self, path, descriptor, lock):
         self.path = path
+        self.named = path  # the path given, where the lock and the key stay
         self.paths = {path}
         self.descriptor = descriptor
         self.lock_descriptor = lock
@@ -339,5 +340,6 @@ class Results:
         say(f"{PROG}: {self.notice}")
 
     def holds(self, path):
-        """Whether `path`, a file of the site, is the answers' file, or one it was."""
-        return path in self.paths
+        """Whether `path`, a file of the site, is the answers' file, one it was, or the
+        lock or the key beside it."""
+        return path in self.paths or path in (f"{self.named}.lock", f"{self.named}.key")
