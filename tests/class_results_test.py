@@ -553,7 +553,7 @@ class InThisProcess(InAScratchFolder):
                     self.assertEqual(self.from_peer(server, request, "127.0.0.1")[0], expected)
 
     def test_a_new_class_only_from_the_teachers_view(self):
-        server = self.serve()
+        server = self.serve(clock=lambda: 1000.0)
         student = Student(server.port)
         self.assertEqual(student.send([answered(1)])[0], 204)
         port = server.port
@@ -586,11 +586,12 @@ class InThisProcess(InAScratchFolder):
         self.assertEqual(sorted(os.listdir(self.root)),
                          sorted(["answers.csv", "answers.csv.key", "answers.csv.lock", "site",
                                  "site-old", "secret.txt"]))
-        # The old class's student is gone; a new one is of class 3, and the view shows it
-        # alone, the earlier rows kept in the file.
-        self.assertEqual(student.send([answered(2)]), (410, b"410 Gone: this class has ended: "
-                                                      b"ask /class.json for a student of the "
-                                                      b"new one\n"))
+        # The old class's student is gone, told so before any bound on its batches; a new
+        # one is of class 3, and the view shows it alone, the earlier rows kept in the file.
+        for _ in range(6):
+            self.assertEqual(student.send([answered(2)]),
+                             (410, b"410 Gone: this class has ended: ask /class.json for a "
+                                   b"student of the new one\n"))
         newer = Student(server.port)
         self.assertEqual((newer.class_number, newer.send([answered(1)])[0]), (3, 204))
         shown = view(server.port)
@@ -612,7 +613,9 @@ class InThisProcess(InAScratchFolder):
                  ("partly held", [answered(2), opened(3), answered(4), answered(5)], 204,
                   [4, 5]),
                  ("the next", [heartbeat(6), answered(7)], 204, [7]),
-                 ("a gap after an opening", [answered(9)], 409, []))
+                 ("an older batch again", [answered(4), answered(5)], 204, []),
+                 ("the next after it", [opened(8)], 204, []),
+                 ("a gap after an opening", [answered(10)], 409, []))
         for what, events, status, seqs in cases:
             with self.subTest(what):
                 before = read(self.answers)
@@ -1240,19 +1243,23 @@ class WhileServing(InAScratchFolder):
                 self.start()
                 self.answer()
                 done()
-                # The view shows the new class at once, empty.
+                # The next batch finds the file started anew, and is of the class before.
+                self.assertEqual(self.student.send([answered(2)])[0], 410)
                 shown = view(self.server.port)
                 self.assertEqual((shown["class"], shown["items"]), (2, []))
-                self.assertEqual(self.student.send([answered(2)])[0], 410)
+                # The view finds it too, at once.
+                done()
+                shown = view(self.server.port)
+                self.assertEqual((shown["class"], shown["items"]), (3, []))
                 newer = Student(self.server.port)
-                self.assertEqual(newer.class_number, 2)
+                self.assertEqual(newer.class_number, 3)
                 self.assertEqual(newer.send([answered(1)])[0], 204)
                 shown = self.shown()
                 out = self.stopped()
                 self.assertEqual(shown, [(newer.id, 1)])
                 text = read(self.answers)
                 self.assertTrue(text.startswith(HEADER), text)
-                self.assertEqual([row[:3] for row in rows_of(text)], [["2", newer.id, "Ada"]])
+                self.assertEqual([row[:3] for row in rows_of(text)], [["3", newer.id, "Ada"]])
                 self.assertIn(f"{self.answers} {said}", out)
 
     def test_a_path_that_names_something_else_gets_a_file_beside_it(self):
