@@ -1062,6 +1062,26 @@ class TheFile(InAScratchFolder):
             server.kill()
         self.assertEqual([row[-1] for row in rows_of(read(self.answers))], ["1", "2"])
 
+    def test_the_view_is_told_what_stuck_is_and_the_rooms_link(self):
+        for args, stuck in (((), 60), (("--stuck", "90"), 90), (("--stuck", "86400"), 86400)):
+            with self.subTest(args=args):
+                server = self.serve(*args)
+                try:
+                    shown = view(server.port)
+                finally:
+                    server.kill()
+                self.assertEqual((shown["stuck"], shown["room"]),
+                                 (stuck, f"http://127.0.0.1:{server.port}/"))
+                self.assertIn(f"The page is at:\n  {shown['room']}\n", server.out)
+                self.assertIn(f"hand out:\n  {shown['link']}\n", server.out)
+        for value in ("0", "86401", "ten", "-5"):
+            with self.subTest(stuck=value):
+                status, out, err = run_tool("--site", self.site, "--results", self.answers,
+                                            "--stuck", value)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(f"--stuck: takes a whole number of seconds from 1 to 86400, not "
+                              f"'{value}'", err)
+
     def test_kill_after_the_answer_loses_no_row(self):
         server = self.serve()
         students = []
