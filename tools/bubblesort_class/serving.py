@@ -557,10 +557,14 @@ class ClassServer:
                                                      "/class.json for a student")
         if batch["class"] != self.lesson.class_number:
             raise Refused(http.HTTPStatus.GONE, CLASS_ENDED)
-        if self.student_rate.full(batch["id"]) or self.room_rate.full(ROOM):
+        if self.student_rate.full(batch["id"]):
             raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
                           f"at most {STUDENT_BATCHES_A_SECOND} batches a second from a "
                           "student", ["Retry-After: 1"])
+        if self.room_rate.full(ROOM):
+            raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
+                          f"at most {ROOM_BATCHES_A_SECOND} batches a second from the room",
+                          ["Retry-After: 1"])
         self.student_rate.count(batch["id"])
         self.room_rate.count(ROOM)
         moment = datetime.datetime.now().astimezone().replace(microsecond=0)
