@@ -133,11 +133,11 @@ def load_tool():
 class InProcess:
     """The tool's server run in a thread of this process, on the loopback address."""
 
-    def __init__(self, tool, site, results=None, server_class=None, **options):
+    def __init__(self, tool, site, lesson=None, server_class=None, **options):
         self.listener = tool.serving.listening_socket("127.0.0.1", 0)
         self.port = self.listener.getsockname()[1]
         self.server = (server_class or tool.serving.ClassServer)([(self.listener, False)], site,
-                                                         results, **options)
+                                                                 lesson, **options)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -147,13 +147,18 @@ class InProcess:
         if self.thread.is_alive():
             raise AssertionError(f"the server did not stop within {HANG_GUARD} s")
         self.listener.close()
-        if self.server.results:
-            self.server.results.close()
+        if self.server.lesson:
+            self.server.lesson.results.close()
 
     def run(self, coroutine):
         """What `coroutine` returns, run on the server's own loop."""
         loop = self.server.started.result(HANG_GUARD)
         return asyncio.run_coroutine_threadsafe(coroutine, loop).result(HANG_GUARD)
+
+
+def open_lesson(tool, path, new_class=False):
+    """The class gathered into the answers' file at `path`, as the tool opens it."""
+    return tool.lesson.Lesson.open(tool.store.Results.open(path), new_class)
 
 
 def connect(port, source="127.0.0.1", host="127.0.0.1"):

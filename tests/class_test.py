@@ -245,7 +245,8 @@ class Addresses(unittest.TestCase):
                                                      ("wlan0", "10.0.0.7", True)]
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
-            tool.addresses.announce(self.site, "0.0.0.0", 8123, clock=1700000000)
+            tool.addresses.announce(self.site, tool.addresses.entrance("0.0.0.0", 8123,
+                                                                       clock=1700000000))
         self.assertIn("For a lesson in predict mode, one list for the whole room, hand out:\n"
                       "  http://192.168.1.20:8123/?n=8&clock=1700000000&mode=predict&steps=passes\n"
                       "Ctrl-C stops the server.\n", out.getvalue())
@@ -435,7 +436,7 @@ class BadClients(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def serve(self, results=False, **options):
-        gathered = (self.tool.store.Results.open(os.path.join(self.root, "answers.csv"))
+        gathered = (class_support.open_lesson(self.tool, os.path.join(self.root, "answers.csv"))
                     if results else None)
         server = InProcess(self.tool, self.site, gathered, **options)
         self.servers.append(server)
@@ -548,8 +549,8 @@ class SlowBodies(unittest.TestCase):
         return connection
 
     def serve(self, **options):
-        results = self.tool.store.Results.open(os.path.join(self.root, "answers.csv"))
-        self.server = InProcess(self.tool, self.site, results, **options)
+        lesson = class_support.open_lesson(self.tool, os.path.join(self.root, "answers.csv"))
+        self.server = InProcess(self.tool, self.site, lesson, **options)
 
     def test_past_the_bound_of_one_address_the_oldest_goes(self):
         self.tool.serving.SLOW_AFTER = 0.2
@@ -662,7 +663,7 @@ class Limits(unittest.TestCase):
                 tool.addresses.machine_interfaces = lambda listed=interfaces: listed
                 out = io.StringIO()
                 with contextlib.redirect_stdout(out):
-                    tool.addresses.announce(self.site, "0.0.0.0", 8123)
+                    tool.addresses.announce(self.site, tool.addresses.entrance("0.0.0.0", 8123))
                 self.assertNotIn("0.0.0.0", out.getvalue())
                 self.assertIn("The page is at:\n  http://127.0.0.1:8123/\n", out.getvalue())
                 self.assertIn("this machine is connected to no network", out.getvalue())

@@ -1,5 +1,6 @@
-"""bubblesort-class's package: the checks of a result (checking), the answers' file (store),
-the server (serving) and the room's addresses (addresses)."""
+"""bubblesort-class's package: the checks of a batch of events (checking), the class key and
+the students' tokens (classes), the answers' file (store), the teacher's view's log (log), the
+class being taught (lesson), the server (serving) and the room's addresses (addresses)."""
 
 import sys
 

@@ -1,6 +1,7 @@
 """The room's addresses: those of this machine's interfaces, asked of the kernel, and the
 lines that tell them."""
 
+import collections
 import fcntl
 import ipaddress
 import socket
@@ -101,30 +102,42 @@ def prediction_link(address, port, clock):
     return f"http://{address}:{port}/?n=8&clock={clock}&mode=predict&steps=passes"
 
 
-def announce(site, bound, port, results=None, clock=None):
+# What the server tells of itself: the addresses of the room, the first one's page and its
+# prediction link, printed as it starts and given to the teacher's view alike.
+Entrance = collections.namedtuple("Entrance", "bound port addresses page link")
+
+
+def entrance(bound, port, clock=None):
     clock = int(time.time()) % 2 ** 32 if clock is None else clock
-    print(f"Serving the site in {site}.")
     addresses = room_addresses(bound, machine_interfaces())
     if addresses:
-        print("Students open the page at:")
-        for address, name in addresses:
-            print(f"  http://{address}:{port}/" + (f"  ({name})" if name else ""))
-        print("A link to a run, copied from the page, works for students only when\n"
-              "the page was opened at one of these addresses.")
         first = addresses[0][0]
     else:
-        loopback = ipaddress.IPv4Address(bound).is_loopback
-        first = bound if loopback else LOOPBACK
-        print(f"The page is at:\n  http://{first}:{port}/")
-        reason = (f"it listens on {bound} alone, the loopback address" if loopback else
+        first = bound if ipaddress.IPv4Address(bound).is_loopback else LOOPBACK
+    return Entrance(bound, port, addresses, f"http://{first}:{port}/",
+                    prediction_link(first, port, clock))
+
+
+def announce(site, door, lesson=None):
+    print(f"Serving the site in {site}.")
+    if door.addresses:
+        print("Students open the page at:")
+        for address, name in door.addresses:
+            print(f"  http://{address}:{door.port}/" + (f"  ({name})" if name else ""))
+        print("A link to a run, copied from the page, works for students only when\n"
+              "the page was opened at one of these addresses.")
+    else:
+        loopback = ipaddress.IPv4Address(door.bound).is_loopback
+        print(f"The page is at:\n  {door.page}")
+        reason = (f"it listens on {door.bound} alone, the loopback address" if loopback else
                   "this machine is connected to no network")
         print(f"Only this machine can open it: {reason}.")
         print("So a link to a run, copied from the page, works on this machine alone.")
-    print("For a lesson in predict mode, one list for the whole room, hand out:\n"
-          f"  {prediction_link(first, port, clock)}")
-    if results:
-        print(f"The room's answers are kept in {results.path}, on this machine alone.")
-        print(f"Your view of the room's answers: http://{LOOPBACK}:{port}/teacher")
+    print(f"For a lesson in predict mode, one list for the whole room, hand out:\n  {door.link}")
+    if lesson:
+        print(f"The room's answers are kept in {lesson.results.path}, on this machine alone.")
+        print(f"Your view of the room's answers: http://{LOOPBACK}:{door.port}/teacher")
+        began = "goes on" if lesson.carried else "begins"
+        print(f"Class {lesson.class_number} {began}: each answer reaches your view as it is "
+              "given;\nits New class button starts the next class.")
     print("Ctrl-C stops the server.", flush=True)
-
-

@@ -1,4 +1,5 @@
-"""Checks what the page sends as a result, and makes the answers' file's rows of it."""
+"""Checks what the page sends, a batch of events as its student answers, and makes the answers'
+file's rows of it."""
 
 import json
 import re
@@ -8,22 +9,53 @@ from bubblesort_lab.sorts import KEYS as SORT_KEYS
 # The rules the page's result-rules.js holds too, from one source. A name holds no control
 # character but tab, no line or paragraph separator, and none of the marks that turn the
 # direction of the text that follows, which would make a name show as another (NAME_CONTROLS).
-from .rules import (CHOICES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT, LARGEST_N,
-                    LARGEST_SERIES, LONGEST_NAME, NAME_CONTROLS, QUESTION_KINDS, REPORTS,
-                    SMALLEST_N, STEPS, VERDICTS)
+from .rules import (CHOICES, EVENT_TYPES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT,
+                    LARGEST_N, LARGEST_SECONDS, LARGEST_SEQ, LARGEST_SERIES, LIST, LONGEST_NAME,
+                    MOST_EVENTS, NAME_CONTROLS, QUESTION_KINDS, REPORTS, RESULTS, SMALLEST_N,
+                    STEPS, TOKEN, VERDICTS)
 
 # The answers' file. Its columns, and what the page sends, are in docs/page.md.
-COLUMNS = ("time", "id", "name", "N", "clock", "sort", "report", "steps", "kind", "right",
-           "asked", "detail")
+COLUMNS = ("time", "class", "id", "name", "N", "clock", "list", "sort", "report", "steps",
+           "stage", "kind", "answer", "result", "misconception", "seconds", "seq")
+# The header of the files an earlier bubblesort-class wrote, a row for each report's scores.
+EARLIER_COLUMNS = ("time", "id", "name", "N", "clock", "sort", "report", "steps", "kind",
+                   "right", "asked", "detail")
+# The fields a person may have typed, or that hold text: never run as a formula.
+TEXT_COLUMNS = tuple(COLUMNS.index(name) for name in ("name", "answer", "misconception"))
 # The page's sort keys (viewer/logic/sorts.js, as the lab knows them too), and "unknown" for a run
 # of none of them.
 SORTS = (*SORT_KEYS, "unknown")
 COUNTS = ("compares", "swaps")
-# A result nests three deep (scores, a kind, its counts); past this a body is refused before
-# the JSON reader, whose recursion a deep enough body would exhaust.
+# The growth series' six questions, in the order of their rows.
+SERIES_QUESTIONS = tuple((report, count) for report in REPORTS for count in COUNTS)
+# A batch nests five deep (the batch, its events, a series, its questions, a question); past
+# this a body is refused before the JSON reader, whose recursion a deep enough body would
+# exhaust.
 MOST_NESTING = 5
 # What a spreadsheet takes as the start of a formula.
 FORMULA_STARTS = ("=", "+", "-", "@", "\t")
+BATCH_KEYS = ("class", "id", "token", "name", "events")
+RUN_KEYS = ("n", "clock", "list", "sort", "report", "steps")
+EVENT_KEYS = {
+    "open": ("seq", "type", *RUN_KEYS, "stage", "kind"),
+    "answer": ("seq", "type", *RUN_KEYS, "stage", "kind", "answer", "result", "seconds"),
+    "heartbeat": ("seq", "type"),
+    "end": ("seq", "type", *RUN_KEYS, "reports"),
+    "growth": ("seq", "type", "largest", "clock", "questions"),
+}
+assert set(EVENT_KEYS) == set(EVENT_TYPES)
+# Events the file keeps; the others live in the teacher's view alone.
+WRITTEN = ("answer", "growth")
+
+
+def as_text(value):
+    """A text field as a spreadsheet must show it: never run as a formula."""
+    return "'" + value if value.startswith(FORMULA_STARTS) else value
+
+
+def kept_text(value):
+    """A text field as it was sent, the formula guard taken off."""
+    return value[1:] if value.startswith("'") and value[1:].startswith(FORMULA_STARTS) else value
 
 
 class BadResult(Exception):
@@ -48,14 +80,14 @@ def not_json(constant):
     raise ValueError(f"{constant} is not a number")
 
 
-def parsed_result(body):
-    """What the bytes of a result hold, or BadResult with the reason they are no JSON."""
+def parsed_body(body):
+    """What the bytes of a body hold, or BadResult with the reason they are no JSON."""
     try:
         text = body.decode("utf-8")
     except UnicodeDecodeError as error:
         raise BadResult(f"not JSON: {error}") from None
     if nesting(text) > MOST_NESTING:
-        raise BadResult(f"not a result: lists and objects nest past {MOST_NESTING} levels")
+        raise BadResult(f"not a batch: lists and objects nest past {MOST_NESTING} levels")
     try:
         return json.loads(text, parse_constant=not_json)
     except (ValueError, RecursionError) as error:
@@ -85,12 +117,14 @@ def keys_are(body, keys, what):
           f"{what} must be an object of exactly {', '.join(keys)}")
 
 
-def student(body):
-    """The id and the name of a result."""
-    identity = body.get("id")
+def check_student(batch):
+    identity = batch.get("id")
     check(isinstance(identity, str) and ID.fullmatch(identity),
           "id must be 1 to 64 letters, digits, '-' or '_', the first a letter or a digit")
-    name = body.get("name")
+    token = batch.get("token")
+    check(isinstance(token, str) and TOKEN.fullmatch(token),
+          "token must be 64 lowercase hexadecimal digits")
+    name = batch.get("name")
     check(isinstance(name, str) and len(name) <= LONGEST_NAME,
           f"name must be a text of at most {LONGEST_NAME} characters")
     check(not NAME_CONTROLS.search(name), "name must hold no line break, no control character "
@@ -99,103 +133,108 @@ def student(body):
         name.encode("utf-8")
     except UnicodeEncodeError:
         raise BadResult("name must be a text of whole characters") from None
-    return identity, name
 
 
-def scores_of(body):
-    scores = body.get("scores")
-    check(isinstance(scores, dict) and scores and set(scores) <= set(QUESTION_KINDS),
-          f"scores must be an object of one or more of {', '.join(QUESTION_KINDS)}")
-    checked = {}
-    for kind in QUESTION_KINDS:
-        if kind in scores:
-            keys_are(scores[kind], ("right", "asked"), f"scores.{kind}")
-            asked = whole(scores[kind], "asked", 1, LARGEST_COUNT)
-            checked[kind] = (whole(scores[kind], "right", 0, asked), asked)
-    return checked
+def check_run(event):
+    """The keys a question, its answer and a report's end share; the run's N."""
+    n = whole(event, "n", SMALLEST_N, LARGEST_N)
+    whole(event, "clock", 0, LARGEST_CLOCK)
+    check(isinstance(event.get("list"), str) and LIST.fullmatch(event["list"]),
+          "list must be 16 lowercase hexadecimal digits")
+    one_of(event, "sort", SORTS)
+    one_of(event, "report", REPORTS)
+    one_of(event, "steps", STEPS)
+    return n
 
 
-def answer_of(mistake, kind):
-    answer = mistake["answer"]
-    if kind == "exchange":
+def check_question(event):
+    n = check_run(event)
+    whole(event, "stage", 0, n * n)
+    one_of(event, "kind", QUESTION_KINDS)
+
+
+def check_answer(event):
+    check_question(event)
+    answer = event.get("answer")
+    if event["kind"] == "exchange":
         check(answer in ("yes", "no", "shown"), "an exchange's answer must be yes, no or shown")
-        return answer
-    if answer == "shown":
-        return answer
-    check(type(answer) is int and 0 <= answer <= LARGEST_ANSWER,
-          f"a {kind} answer must be a whole number from 0 to {LARGEST_ANSWER} or shown")
-    return str(answer)
+    elif answer != "shown":
+        check(type(answer) is int and 0 <= answer <= LARGEST_ANSWER,
+              f"a {event['kind']} answer must be a whole number from 0 to {LARGEST_ANSWER} "
+              "or shown")
+    result = one_of(event, "result", RESULTS)
+    check((result == "shown") == (answer == "shown"),
+          "result must be shown exactly when the answer is shown")
+    whole(event, "seconds", 0, LARGEST_SECONDS)
 
 
-def mistakes_of(body, scores, n):
-    # At most 100 are listed, fewer when 100 would not fit in a result: the 4 KB bound them.
-    mistakes = body.get("mistakes")
-    check(isinstance(mistakes, list), "mistakes must be a list")
-    listed = {kind: [] for kind in scores}
-    for mistake in mistakes:
-        keys_are(mistake, ("stage", "kind", "answer"), "a mistake")
-        kind = one_of(mistake, "kind", tuple(scores))
-        stage = whole(mistake, "stage", 0, n * n)
-        listed[kind].append((stage, answer_of(mistake, kind)))
-    more = whole(body, "moreMistakes", 0, LARGEST_COUNT)
-    # Every answer not right is a mistake: wrong, or shown.
-    for kind, (right, asked) in scores.items():
-        check(len(listed[kind]) <= asked - right,
-              f"more {kind} mistakes listed than answers not right")
-    check(sum(asked - right for right, asked in scores.values()) == len(mistakes) + more,
-          "the mistakes, listed and counted, must be the answers not right")
-    return listed
+def check_end(event):
+    check_run(event)
+    whole(event, "reports", 1, len(REPORTS))
 
 
-def mistakes_text(mistakes, unlisted):
-    parts = [f"stage {stage}: {answer}" for stage, answer in mistakes]
-    if unlisted:
-        parts.append(f"and {unlisted} more")
-    return "; ".join(parts)
-
-
-def report_rows(body, time_text):
-    keys_are(body, ("type", "id", "name", "n", "clock", "sort", "report", "steps", "scores",
-                    "mistakes", "moreMistakes"), "a report's result")
-    identity, name = student(body)
-    n = whole(body, "n", SMALLEST_N, LARGEST_N)
-    clock = whole(body, "clock", 0, LARGEST_CLOCK)
-    run = (one_of(body, "sort", SORTS), one_of(body, "report", REPORTS),
-           one_of(body, "steps", STEPS))
-    scores = scores_of(body)
-    listed = mistakes_of(body, scores, n)
-    return [[time_text, identity, name, n, clock, *run, kind, right, asked,
-             mistakes_text(listed[kind], asked - right - len(listed[kind]))]
-            for kind, (right, asked) in scores.items()]
-
-
-def growth_rows(body, time_text):
-    keys_are(body, ("type", "id", "name", "largest", "clock", "questions"),
-             "a growth series' result")
-    identity, name = student(body)
-    largest = whole(body, "largest", SMALLEST_N, LARGEST_SERIES)
-    clock = whole(body, "clock", 0, LARGEST_CLOCK)
-    questions = body.get("questions")
-    expected = [(report, count) for report in REPORTS for count in COUNTS]
-    check(isinstance(questions, list) and len(questions) == len(expected),
-          f"questions must be a list of the {len(expected)} questions of a series")
-    answers = {}
+def check_growth(event):
+    whole(event, "largest", SMALLEST_N, LARGEST_SERIES)
+    whole(event, "clock", 0, LARGEST_CLOCK)
+    questions = event.get("questions")
+    check(isinstance(questions, list) and len(questions) == len(SERIES_QUESTIONS),
+          f"questions must be a list of the {len(SERIES_QUESTIONS)} questions of a series")
+    asked = set()
     for question in questions:
         keys_are(question, ("report", "count", "choice", "verdict"), "a question")
-        asked = (one_of(question, "report", REPORTS), one_of(question, "count", COUNTS))
-        check(asked not in answers, "questions must ask each report and count once")
-        answers[asked] = (one_of(question, "choice", tuple(CHOICES)),
-                          one_of(question, "verdict", VERDICTS))
-    detail = "; ".join(f"{report} {count}: {CHOICES[answers[report, count][0]]} "
-                       f"({answers[report, count][1]})" for report, count in expected)
-    right = sum(verdict == "right" for _, verdict in answers.values())
-    return [[time_text, identity, name, largest, clock, "", "", "", "growth", right,
-             len(expected), detail]]
+        which = (one_of(question, "report", REPORTS), one_of(question, "count", COUNTS))
+        check(which not in asked, "questions must ask each report and count once")
+        asked.add(which)
+        one_of(question, "choice", tuple(CHOICES))
+        one_of(question, "verdict", VERDICTS)
 
 
-def result_rows(body, time_text):
-    """The file's rows for a result the page sent, or BadResult."""
-    check(isinstance(body, dict), "a result must be an object")
-    kind = one_of(body, "type", ("report", "growth"))
-    return (report_rows if kind == "report" else growth_rows)(body, time_text)
+CHECKS = {"open": check_question, "answer": check_answer, "heartbeat": lambda event: None,
+          "end": check_end, "growth": check_growth}
 
+
+def checked_batch(batch):
+    """The batch the page sent, once it is found to keep every rule (the parsed JSON itself,
+    which this leaves as it was); BadResult with the rule it breaks otherwise."""
+    keys_are(batch, BATCH_KEYS, "a batch")
+    whole(batch, "class", 1, LARGEST_COUNT)
+    check_student(batch)
+    events = batch["events"]
+    check(isinstance(events, list) and 1 <= len(events) <= MOST_EVENTS,
+          f"events must be a list of 1 to {MOST_EVENTS} events")
+    for number, event in enumerate(events):
+        check(isinstance(event, dict), "an event must be an object")
+        kind = one_of(event, "type", EVENT_TYPES)
+        keys_are(event, EVENT_KEYS[kind], f"a{'n' if kind[0] in 'aeo' else ''} {kind} event")
+        whole(event, "seq", 1, LARGEST_SEQ)
+        check(number == 0 or event["seq"] == events[number - 1]["seq"] + 1,
+              "the events' seq must rise by 1 from one to the next")
+        CHECKS[kind](event)
+    return batch
+
+
+def answer_row(batch, event, time_text):
+    answer = event["answer"]
+    return [time_text, batch["class"], batch["id"], batch["name"], event["n"], event["clock"],
+            event["list"], event["sort"], event["report"], event["steps"], event["stage"],
+            event["kind"], answer if isinstance(answer, str) else str(answer), event["result"],
+            "", event["seconds"], event["seq"]]
+
+
+def growth_rows(batch, event, time_text):
+    answers = {(question["report"], question["count"]): question
+               for question in event["questions"]}
+    return [[time_text, batch["class"], batch["id"], batch["name"], event["largest"],
+             event["clock"], "", "", report, "", "", "growth",
+             f"{count}: {CHOICES[answers[report, count]['choice']]}",
+             answers[report, count]["verdict"], "", "", event["seq"]]
+            for report, count in SERIES_QUESTIONS]
+
+
+def rows_of_event(batch, event, time_text):
+    """The file's rows for an event of a checked batch: none for those it does not keep."""
+    if event["type"] == "answer":
+        return [answer_row(batch, event, time_text)]
+    if event["type"] == "growth":
+        return growth_rows(batch, event, time_text)
+    return []

@@ -2,7 +2,7 @@
 
 All connections are served by one event loop, so that a client that waits, or makes the
 server wait, costs a coroutine and not a thread. What touches the answers' file runs on one
-thread of its own, in the order the results came, so that a write to the disk holds up no
+thread of its own, in the order the batches came, so that a write to the disk holds up no
 other client.
 """
 
@@ -27,9 +27,10 @@ import threading
 import time
 import urllib.parse
 
-from . import CannotServe, PROG, rules, say
+from . import CannotServe, PROG, addresses, rules, say
 from .addresses import LOOPBACK
-from .checking import BadResult, parsed_result, result_rows
+from .checking import BadResult, checked_batch, parsed_body
+from .lesson import ClassEnded, Gap
 from .store import FileFull
 
 BUILD_HINT = ("build it from the checkout with "
@@ -68,7 +69,12 @@ FILE_CHUNK = 64 * 1024
 SPARE_FILES = 64
 LONGEST_HEAD = 16 * 1024
 LONGEST_RESULT = rules.LARGEST_BODY
-RESULTS_A_SECOND = 10
+# A batch holds up to 200 events, so one who catches up after an outage is held up little.
+STUDENT_BATCHES_A_SECOND = 5
+ROOM_BATCHES_A_SECOND = 300
+ROOM = "room"
+# What the teacher's view takes as a student stuck on a question, unless --stuck says.
+STUCK_SECONDS = 60
 
 TEACHER_PAGE = "teacher.html"
 # What the teacher's page loads, served on the teacher's own address as well: side by side as
@@ -137,30 +143,30 @@ def is_loopback(address):
 
 
 class RateLimit:
-    """At most `most` requests a second from one address."""
+    """At most `most` batches a second from each sender."""
 
     def __init__(self, most, clock=time.monotonic):
         self.most = most
         self.clock = clock
         self.recent = {}
 
-    def allow(self, address):
+    def full(self, sender):
+        recent = self.recent.get(sender)
         now = self.clock()
-        recent = self.recent.setdefault(address, collections.deque())
         while recent and now - recent[0] >= 1:
             recent.popleft()
-        if len(recent) >= self.most:
-            return False
-        recent.append(now)
-        return True
+        return bool(recent) and len(recent) >= self.most
+
+    def count(self, sender):
+        self.recent.setdefault(sender, collections.deque()).append(self.clock())
 
     def forget_quiet(self):
-        """Drops the addresses that sent nothing in the last second, so that the many a
+        """Drops the senders that sent nothing in the last second, so that the many a
         room's day brings are not all kept."""
         now = self.clock()
-        for address in [a for a, recent in self.recent.items()
-                        if not recent or now - recent[-1] >= 1]:
-            del self.recent[address]
+        for sender in [s for s, recent in self.recent.items()
+                       if not recent or now - recent[-1] >= 1]:
+            del self.recent[sender]
 
 
 # HTTP/1.0, one request a connection.
@@ -345,15 +351,20 @@ class Connections:
 
 class ClassServer:
     """The site, served on `listeners`: (socket, teacher_only) pairs, the teacher's own
-    address serving the teacher's view alone."""
+    address serving the teacher's view alone; with a `lesson`, the room's answers gathered.
+    `door` is what the server printed of its addresses (addresses.entrance), `stuck` what
+    the view takes as a student stuck."""
 
-    def __init__(self, listeners, site, results=None, most=MOST_CONNECTIONS,
-                 clock=time.monotonic):
+    def __init__(self, listeners, site, lesson=None, most=MOST_CONNECTIONS,
+                 clock=time.monotonic, door=None, stuck=STUCK_SECONDS):
         self.listeners = listeners
         self.site = site
-        self.results = results
+        self.lesson = lesson
         self.connections = Connections(most, clock)
-        self.rate = RateLimit(RESULTS_A_SECOND, clock)
+        self.student_rate = RateLimit(STUDENT_BATCHES_A_SECOND, clock)
+        self.room_rate = RateLimit(ROOM_BATCHES_A_SECOND, clock)
+        self.door = door or addresses.entrance(*listeners[0][0].getsockname())
+        self.stuck = stuck
         self.clock = clock
         self.loop = None
         self.stopped = None
@@ -400,7 +411,8 @@ class ClassServer:
         while True:
             await asyncio.sleep(SWEEP_EVERY)
             self.connections.sweep()
-            self.rate.forget_quiet()
+            self.student_rate.forget_quiet()
+            self.room_rate.forget_quiet()
 
     async def connected(self, reader, writer, teacher_only, peer=None):
         """Reads one request and answers it; a client that goes away, or is sent away, is
@@ -434,21 +446,22 @@ class ClassServer:
         with_body = request.method != "HEAD"
         if path is None:
             raise Refused(http.HTTPStatus.NOT_FOUND)
-        if (path == "/results" and self.results and request.method == "POST"
+        if (path == "/results" and self.lesson and request.method == "POST"
                 and not connection.teacher_only):
-            await self.take_result(connection, reader, writer, request)
+            await self.take_batch(connection, reader, writer, request)
+            return
+        if teachers_only(self.site, path):
+            await self.teachers_view(connection, reader, writer, request, path)
             return
         connection.reading = False
-        if teachers_only(self.site, path):
-            await self.teachers_view(connection, writer, request, path)
-        elif connection.teacher_only and path not in TEACHER_FILES:
+        if connection.teacher_only and path not in TEACHER_FILES:
             raise Refused(http.HTTPStatus.NOT_FOUND, "this address serves the teacher's view "
                                                      "alone")
-        elif path == "/class.json" and self.results:
+        elif path == "/class.json" and self.lesson:
             only(request, "GET", "HEAD")
             await send(writer, http.HTTPStatus.OK, JSON_HEADERS,
-                       json_bytes({"results": True}), with_body)
-        elif path == "/results" and self.results:
+                       json_bytes({"results": True, **self.lesson.student()}), with_body)
+        elif path == "/results" and self.lesson:
             only(request, "POST")
         elif path == "/results" and request.method == "POST":
             raise Refused(http.HTTPStatus.NOT_FOUND, "no answers are gathered")
@@ -456,31 +469,72 @@ class ClassServer:
             only(request, "GET", "HEAD")
             await self.send_file(writer, request, site_file(self.site, path), with_body)
 
-    async def teachers_view(self, connection, writer, request, path):
+    async def teachers_view(self, connection, reader, writer, request, path):
         if not is_loopback(connection.peer[0]) or not loopback_host(request):
             raise Refused(http.HTTPStatus.FORBIDDEN, "the teacher's view is shown on the "
                                                      "teacher's machine alone, at "
                                                      f"http://{LOOPBACK}:PORT/teacher")
-        if not self.results:
+        if not self.lesson:
             raise Refused(http.HTTPStatus.NOT_FOUND, "no answers are gathered")
+        if path == "/teacher/new-class":
+            await self.new_class(connection, reader, writer, request)
+            return
+        connection.reading = False
         only(request, "GET", "HEAD")
         with_body = request.method != "HEAD"
         if path == "/teacher/results.json":
-            length, pieces = await self.loop.run_in_executor(self.files,
-                                                             self.results.view_pieces)
-            writer.write(head_bytes(http.HTTPStatus.OK,
-                                    [*JSON_HEADERS, f"Content-Length: {length}"]))
-            for piece in pieces if with_body else ():
-                writer.write(piece)
-                await drained(writer)
-            await drained(writer)
+            await self.send_log(writer, request, with_body)
         elif path in ("/teacher", "/teacher.html"):
             await self.send_file(writer, request, site_file(self.site, "/" + TEACHER_PAGE),
                                  with_body)
         else:
             raise Refused(http.HTTPStatus.NOT_FOUND)
 
-    async def take_result(self, connection, reader, writer, request):
+    async def send_log(self, writer, request, with_body):
+        """What is new in the log since the view's last request, sent piece by piece, so
+        that no copy of it all is made."""
+        asked = urllib.parse.parse_qs(request.target.partition("?")[2])
+        since = asked.get("since", ["0"])[0]
+        since = int(since) if re.fullmatch("[0-9]{1,15}", since) else 0
+        head, length, pieces = await self.loop.run_in_executor(
+            self.files, self.lesson.view, since, asked.get("log", [""])[0])
+        head.update(now=int(time.time() * 1000), stuck=self.stuck, room=self.door.page,
+                    link=self.door.link)
+        start = json_bytes(head)[:-1] + b',"items":['
+        end = b"]}"
+        writer.write(head_bytes(http.HTTPStatus.OK, [
+            *JSON_HEADERS, f"Content-Length: {len(start) + length + len(end)}"]))
+        if with_body:
+            writer.write(start)
+            for piece in pieces:
+                writer.write(piece)
+                await drained(writer)
+            writer.write(end)
+        await drained(writer)
+
+    async def new_class(self, connection, reader, writer, request):
+        """Starts the next class, asked by the teacher's view alone: the Origin header,
+        which a browser sets on every POST, is this server's, so that no other page open
+        in the teacher's browser can end the class."""
+        only(request, "POST")
+        host = request.headers.get("host")
+        if host is None or request.headers.get("origin", "").lower() != f"http://{host}".lower():
+            raise Refused(http.HTTPStatus.FORBIDDEN, "a new class is started from the "
+                                                     "teacher's view alone")
+        length = request.headers.get("content-length", "0")
+        if not re.fullmatch("[0-9]{1,4}", length):
+            raise Refused(http.HTTPStatus.REQUEST_ENTITY_TOO_LARGE, "a new class takes no body")
+        await read_body(reader, request, int(length))
+        connection.reading = False
+        try:
+            number = await self.loop.run_in_executor(self.files, self.lesson.new_class)
+        except OSError as error:
+            raise Refused(http.HTTPStatus.INTERNAL_SERVER_ERROR,
+                          f"the class key cannot be written: {error.strerror}") from None
+        say(f"{PROG}: class {number} begins, started from the teacher's view.")
+        await send(writer, http.HTTPStatus.OK, JSON_HEADERS, json_bytes({"class": number}))
+
+    async def take_batch(self, connection, reader, writer, request):
         length = request.headers.get("content-length")
         if length is None:
             raise Refused(http.HTTPStatus.LENGTH_REQUIRED)
@@ -488,21 +542,40 @@ class ClassServer:
             raise Refused(http.HTTPStatus.BAD_REQUEST, "Content-Length must be a number")
         if int(length) > LONGEST_RESULT:
             raise Refused(http.HTTPStatus.REQUEST_ENTITY_TOO_LARGE,
-                          f"a result is at most {LONGEST_RESULT} bytes")
+                          f"a batch is at most {LONGEST_RESULT} bytes")
         if media_type(request.headers.get("content-type", "")) != "application/json":
-            raise Refused(http.HTTPStatus.UNSUPPORTED_MEDIA_TYPE, "a result is JSON")
-        if not self.rate.allow(connection.peer[0]):
-            raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
-                          f"at most {RESULTS_A_SECOND} results a second", ["Retry-After: 1"])
+            raise Refused(http.HTTPStatus.UNSUPPORTED_MEDIA_TYPE, "a batch is JSON")
         body = await read_body(reader, request, int(length))
         # Once the body is in, the connection waits on the server alone.
         connection.reading = False
         try:
-            rows = result_rows(parsed_result(body), now_text())
+            batch = checked_batch(parsed_body(body))
         except BadResult as error:
             raise Refused(http.HTTPStatus.BAD_REQUEST, str(error)) from None
+        if not self.lesson.fits(batch):
+            raise Refused(http.HTTPStatus.FORBIDDEN, "the token is not this student's: ask "
+                                                     "/class.json for a student")
+        if batch["class"] != self.lesson.class_number:
+            raise Refused(http.HTTPStatus.GONE, CLASS_ENDED)
+        if self.student_rate.full(batch["id"]):
+            raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
+                          f"at most {STUDENT_BATCHES_A_SECOND} batches a second from a "
+                          "student", ["Retry-After: 1"])
+        if self.room_rate.full(ROOM):
+            raise Refused(http.HTTPStatus.TOO_MANY_REQUESTS,
+                          f"at most {ROOM_BATCHES_A_SECOND} batches a second from the room",
+                          ["Retry-After: 1"])
+        self.student_rate.count(batch["id"])
+        self.room_rate.count(ROOM)
+        moment = datetime.datetime.now().astimezone().replace(microsecond=0)
         try:
-            await self.loop.run_in_executor(self.files, self.results.add, rows)
+            await self.loop.run_in_executor(self.files, self.lesson.take, batch,
+                                            moment.isoformat(), int(moment.timestamp()) * 1000)
+        except ClassEnded:
+            raise Refused(http.HTTPStatus.GONE, CLASS_ENDED) from None
+        except Gap as gap:
+            raise Refused(http.HTTPStatus.CONFLICT, f"the events before this batch have not "
+                                                    f"come: the last taken is seq {gap.args[0]}")
         except FileFull as error:
             raise Refused(http.HTTPStatus.INSUFFICIENT_STORAGE, str(error)) from None
         except OSError as error:
@@ -512,7 +585,7 @@ class ClassServer:
 
     async def send_file(self, writer, request, path, with_body):
         # The answers' file is never one of the site's, wherever the teacher put it.
-        if path is None or self.results and self.results.holds(path):
+        if path is None or self.lesson and self.lesson.results.holds(path):
             raise Refused(http.HTTPStatus.NOT_FOUND)
         try:
             file = open(path, "rb")
@@ -537,6 +610,7 @@ class ClassServer:
 
 
 JSON_HEADERS = ("Content-Type: application/json", "Cache-Control: no-store")
+CLASS_ENDED = "this class has ended: ask /class.json for a student of the new one"
 
 
 def quiet_exception(loop, context):
@@ -571,10 +645,6 @@ def not_modified(since, mtime):
     if date.tzinfo is None:
         date = date.replace(tzinfo=datetime.timezone.utc)
     return int(mtime) <= date.timestamp()
-
-
-def now_text():
-    return datetime.datetime.now().astimezone().isoformat(timespec="seconds")
 
 
 def raise_file_limit():

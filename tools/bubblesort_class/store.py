@@ -1,4 +1,4 @@
-"""The answers' file, and what the teacher's view is given of it.
+"""The answers' file.
 
 The file is the teacher's as much as the server's: it may be opened in an editor or a
 spreadsheet and saved, emptied or removed while the room answers. Before each write the
@@ -10,26 +10,17 @@ import csv
 import errno
 import fcntl
 import io
-import json
 import os
-import re
 import stat
-import threading
-import zlib
 
 from . import CannotServe, PROG, say
-from .checking import CHOICES, COLUMNS, FORMULA_STARTS
+from .checking import COLUMNS, EARLIER_COLUMNS, TEXT_COLUMNS, as_text
 
 # Past this the file takes no more answers; a new file continues the class. Some 350,000 rows
 # of the usual size, far past a term of a class.
 LARGEST_FILE = 64 * 1024 * 1024
-# The view keeps its rows as JSON text, compressed this many rows at a time.
-ROWS_A_BLOCK = 1000
-
-
-def as_text(value):
-    """A text field as a spreadsheet must show it: never run as a formula."""
-    return "'" + value if value.startswith(FORMULA_STARTS) else value
+# What following the path found.
+STARTED, CHANGED = "started", "changed"
 
 
 def csv_text(rows, guarded=True):
@@ -38,84 +29,13 @@ def csv_text(rows, guarded=True):
     out = io.StringIO()
     writer = csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator="\r\n")
     for row in rows:
-        writer.writerow([as_text(field) if guarded and index in (2, 11) else field
+        writer.writerow([as_text(field) if guarded and index in TEXT_COLUMNS else field
                          for index, field in enumerate(row)])
     return out.getvalue()
 
 
-MISTAKE = re.compile(r"stage ([0-9]+): (yes|no|shown|-?[0-9]+)")
-MORE = re.compile(r"and ([0-9]+) more")
-QUESTION = re.compile(r"(worst|random|best) (compares|swaps): (.+) \((right|wrong)\)")
-CHOICE_KEYS = {name: key for key, name in CHOICES.items()}
-
-
-def kept_text(value):
-    """A text field as it was sent, the formula guard taken off."""
-    return value[1:] if value.startswith("'") and value[1:].startswith(FORMULA_STARTS) else value
-
-
-def record_of(row):
-    """What the teacher's view is given of a row of the file, or None for a row that is not
-    this program's."""
-    if len(row) != len(COLUMNS):
-        return None
-    values = dict(zip(COLUMNS, row))
-    try:
-        record = {"id": values["id"], "name": kept_text(values["name"]), "n": int(values["N"]),
-                  "clock": int(values["clock"]), "sort": values["sort"],
-                  "report": values["report"], "steps": values["steps"],
-                  "kind": values["kind"], "right": int(values["right"]),
-                  "asked": int(values["asked"])}
-    except ValueError:
-        return None
-    detail = kept_text(values["detail"])
-    parts = detail.split("; ") if detail else []
-    if record["kind"] == "growth":
-        found = [QUESTION.fullmatch(part) for part in parts]
-        if not all(found) or not all(m.group(3) in CHOICE_KEYS for m in found):
-            return None
-        record["questions"] = [{"report": m.group(1), "count": m.group(2),
-                                "choice": CHOICE_KEYS[m.group(3)], "verdict": m.group(4)}
-                               for m in found]
-        return record
-    more = MORE.fullmatch(parts[-1]) if parts else None
-    if more:
-        parts.pop()
-    found = [MISTAKE.fullmatch(part) for part in parts]
-    if not all(found):
-        return None
-    record["mistakes"] = [{"stage": int(m.group(1)), "answer": m.group(2)} for m in found]
-    record["unlisted"] = int(more.group(1)) if more else 0
-    return record
-
-
 class FileFull(Exception):
     """The answers' file is at its bound."""
-
-
-class Records:
-    """What the teacher's view is given of the file's rows, in their order: each one's JSON
-    text, compressed a block at a time, as a room's day of answers held as objects would
-    take hundreds of megabytes."""
-
-    def __init__(self):
-        self.blocks = []  # (compressed, length) of ROWS_A_BLOCK rows joined by commas
-        self.recent = []  # the JSON texts of the rows of no block yet
-
-    def add(self, record):
-        self.recent.append(json.dumps(record, ensure_ascii=False,
-                                      separators=(",", ":")).encode("utf-8"))
-        if len(self.recent) == ROWS_A_BLOCK:
-            text = b",".join(self.recent)
-            self.blocks.append((zlib.compress(text), len(text)))
-            self.recent = []
-
-    def pieces(self):
-        """The rows' JSON texts, joined by commas, a block at a time."""
-        for compressed, _ in self.blocks:
-            yield zlib.decompress(compressed)
-        if self.recent:
-            yield b",".join(self.recent)
 
 
 def rows_of(descriptor):
@@ -130,26 +50,24 @@ def rows_of(descriptor):
             yield []
 
 
+def rows_of_text(text):
+    """The rows of a text in the file's format, as they are read back."""
+    return csv.reader(io.StringIO(text, newline=""))
+
+
 def header_of(descriptor):
     return tuple(next(rows_of(descriptor), ()))
 
 
-def records_of(descriptor):
-    records = Records()
-    rows = rows_of(descriptor)
-    next(rows, None)
-    for row in rows:
-        record = record_of(row)
-        if record:
-            records.add(record)
-    return records
-
-
 def key_of(row):
-    # A row's own key: its time, the student's id and its kind. Two results of one kind
-    # from a student in the same second share it, and are taken for one when files are
-    # matched.
-    return hash((row[0], row[1], row[8])) if len(row) == len(COLUMNS) else None
+    # A row's own key: the class, the student's id and the event's seq, and for the six
+    # rows of a growth series its question. Names and times are left out: the teacher may
+    # change them in an editor.
+    if len(row) != len(COLUMNS):
+        return None
+    kind, answer = row[COLUMNS.index("kind")], row[COLUMNS.index("answer")]
+    question = (row[COLUMNS.index("report")], answer.partition(":")[0]) if kind == "growth" else ()
+    return hash((row[1], row[2], row[-1], *question))
 
 
 def open_file(path, flags=0):
@@ -198,21 +116,21 @@ def take_lock(path):
 
 
 class Results:
-    """The answers' file, and what the teacher's view is given of it.
-
-    A row is on the disk before its result is acknowledged; a write that fails is taken
-    back, so that the file holds whole rows only."""
+    """The answers' file. A row is on the disk before its answer is acknowledged; a write
+    that fails is taken back, so that the file holds whole rows only. Its caller holds it
+    for one thread at a time."""
 
     def __init__(self, path, descriptor, lock):
         self.path = path
+        self.named = path  # the path given, where the lock and the key stay
         self.paths = {path}
         self.descriptor = descriptor
         self.lock_descriptor = lock
         self.size = os.fstat(descriptor).st_size
-        self.records = Records()
+        # Made, or found empty, as the server started: its rows start a new class.
+        self.started_empty = self.size == 0
         self.notice = None
         self.told_full = False
-        self.lock = threading.Lock()
 
     @classmethod
     def open(cls, given):
@@ -232,8 +150,13 @@ class Results:
             raise CannotServe(f"--results {given}: {error.strerror}") from None
         results = cls(path, descriptor, lock)
         results.tell_port("unknown")
-        if results.size and header_of(descriptor) != COLUMNS:
+        header = header_of(descriptor) if results.size else COLUMNS
+        if header != COLUMNS:
             results.close()
+            if header == EARLIER_COLUMNS:
+                raise CannotServe(f"--results {given}: this file holds answers in an earlier "
+                                  f"{PROG}'s format, which this one does not add to; name a "
+                                  "new file")
             raise CannotServe(f"--results {given}: this file is not one of {PROG}'s answers "
                               f"(its first line is not {','.join(COLUMNS)}); name a new file, "
                               "or one this program wrote")
@@ -242,7 +165,6 @@ class Results:
             results.start_with_header()
         else:
             results.end_a_cut_row()
-            results.records = records_of(descriptor)
         return results
 
     def close(self):
@@ -254,6 +176,12 @@ class Results:
         """Writes the server's process and port into the lock, for a second server to say."""
         os.ftruncate(self.lock_descriptor, 0)
         os.write(self.lock_descriptor, f"{os.getpid()} {port}\n".encode())
+
+    def rows(self):
+        """The rows after the header, as a restart reads them."""
+        rows = rows_of(self.descriptor)
+        next(rows, None)
+        return rows
 
     def start_with_header(self):
         self.append(csv_text([COLUMNS]))
@@ -281,17 +209,17 @@ class Results:
         finally:
             self.size = os.fstat(self.descriptor).st_size
 
-    def add(self, rows):
+    def write(self, rows):
+        """Writes `rows` to the disk, their text fields guarded; the text written, or
+        FileFull."""
+        if not rows:
+            return ""
         text = csv_text(rows)
-        with self.lock:
-            self.follow_the_path()
-            if self.size + len(text.encode("utf-8")) > LARGEST_FILE:
-                self.tell_full()
-                raise FileFull(f"the teacher's file is full ({LARGEST_FILE // 2 ** 20} MB)")
-            self.append(text)
-            # Read back as a restart reads the file, so that the view is the same.
-            for row in csv.reader(io.StringIO(text, newline="")):
-                self.records.add(record_of(row))
+        if self.size + len(text.encode("utf-8")) > LARGEST_FILE:
+            self.tell_full()
+            raise FileFull(f"the teacher's file is full ({LARGEST_FILE // 2 ** 20} MB)")
+        self.append(text)
+        return text
 
     def tell_full(self):
         if not self.told_full:
@@ -300,46 +228,36 @@ class Results:
             self.told_full = True
 
     def follow_the_path(self):
-        """Takes in whatever was done to the file at the path since the last write."""
+        """Takes in whatever was done to the file at the path since the last look: STARTED
+        when the file was started anew (removed or emptied), CHANGED when its rows may have
+        changed, else None."""
         ours = os.fstat(self.descriptor)
         try:
             now = os.stat(self.path, follow_symlinks=False)
         except FileNotFoundError:
-            self.start_again("was removed")
-            return
+            return self.start_again("was removed")
         if (now.st_dev, now.st_ino) == (ours.st_dev, ours.st_ino):
             if ours.st_size == 0:
-                self.start_again("was emptied")
-            elif ours.st_size != self.size:
+                return self.start_again("was emptied")
+            if ours.st_size != self.size:
                 # Changed in place: the view is the file's again.
                 self.size = ours.st_size
                 self.end_a_cut_row()
-                self.records = records_of(self.descriptor)
-            return
+                return CHANGED
+            return None
         try:
             other = open_file(self.path) if stat.S_ISREG(now.st_mode) else None
         except OSError:
             other = None
         if other is not None and os.fstat(other).st_size == 0:
             os.close(other)
-            self.start_again("was emptied")
-        elif other is not None and header_of(other) == COLUMNS:
-            self.follow_a_save(adopt(other))
-        else:
-            if other is not None:
-                os.close(other)
-            self.move_aside()
-
-    def forget_if_removed(self):
-        """A file the teacher removed or emptied leaves the view at once; the next answer
-        starts it again."""
-        ours = os.fstat(self.descriptor)
-        try:
-            now = os.stat(self.path, follow_symlinks=False)
-        except FileNotFoundError:
-            now = None
-        if now is None or (now.st_ino, now.st_dev, ours.st_size) == (ours.st_ino, ours.st_dev, 0):
-            self.records = Records()
+            return self.start_again("was emptied")
+        if other is not None and header_of(other) == COLUMNS:
+            return self.follow_a_save(adopt(other))
+        if other is not None:
+            os.close(other)
+        self.move_aside()
+        return None
 
     def switch_to(self, descriptor):
         # The folder's entry, which names the file now written to, reaches the disk before
@@ -352,29 +270,28 @@ class Results:
 
     def start_again(self, what):
         """The teacher removed or emptied the file: a new one with its header, without the
-        rows before, in the view as well."""
+        rows before, for a new class."""
         try:
             descriptor = adopt(open_file(self.path, os.O_CREAT))
         except OSError:
             self.move_aside()
-            return
+            return None
         self.switch_to(descriptor)
         if self.size == 0:
             self.start_with_header()
-        self.records = records_of(self.descriptor)
-        say(f"{PROG}: {self.path} {what} while the room answered: the answers go on in a new "
-            "file there, without the rows before.")
+        say(f"{PROG}: {self.path} {what} while the room answered: a new class begins, its "
+            "answers in a new file there, without the rows before.")
+        return STARTED
 
     def follow_a_save(self, descriptor):
         """Another program saved the file anew, as an editor or a spreadsheet does: from now
         on the answers go to the new file, with the rows it lacks that came after it was
-        read, those after the last row both files hold."""
+        read, those after the last row both files hold. Saved with its header alone, it was
+        emptied."""
         # The keys' hashes, not the keys: a file of a term's rows takes a few megabytes.
         theirs = {key_of(row) for row in rows_of(descriptor)} - {None, key_of(COLUMNS)}
         lacking = []
-        old_rows = rows_of(self.descriptor)
-        next(old_rows, None)
-        for row in old_rows:
+        for row in self.rows():
             if key_of(row) in theirs:
                 lacking = []
             elif key_of(row) is not None:
@@ -382,15 +299,16 @@ class Results:
         self.switch_to(descriptor)
         self.end_a_cut_row()
         if not theirs:
-            # Saved with its header alone: the teacher emptied it.
-            lacking = []
+            say(f"{PROG}: {self.path} was saved anew by another program with its header "
+                "alone: a new class begins, its answers in it.")
+            return STARTED
         if lacking:
             self.append(csv_text(lacking, guarded=False))
-        self.records = records_of(self.descriptor)
         again = (f"; {len(lacking)} rows it lacked, taken after it was read, are written again"
                  if lacking else "")
         say(f"{PROG}: {self.path} was saved anew by another program: the answers go on in "
             f"it{again}.")
+        return CHANGED
 
     def move_aside(self):
         """The path names what is no answers' file: the answers go on in a new file beside
@@ -421,29 +339,7 @@ class Results:
                        "with every row before.")
         say(f"{PROG}: {self.notice}")
 
-    def view_pieces(self):
-        """The length of the teacher's view, and the pieces of its JSON text: taken on the
-        thread for the file, sent piece by piece, so that no copy of it all is made."""
-        with self.lock:
-            self.forget_if_removed()
-            snapshot = Records()
-            snapshot.blocks, snapshot.recent = list(self.records.blocks), list(self.records.recent)
-            notice = self.notice
-        start = b'{"results":['
-        end = b"]" + (b',"notice":' + json.dumps(notice, ensure_ascii=False).encode("utf-8")
-                      if notice else b"") + b"}"
-        count = len(snapshot.blocks) + bool(snapshot.recent)
-        length = (len(start) + sum(size for _, size in snapshot.blocks)
-                  + len(b",".join(snapshot.recent)) + max(0, count - 1) + len(end))
-
-        def pieces():
-            yield start
-            for number, piece in enumerate(snapshot.pieces()):
-                yield (b"," if number else b"") + piece
-            yield end
-
-        return length, pieces()
-
     def holds(self, path):
-        """Whether `path`, a file of the site, is the answers' file, or one it was."""
-        return path in self.paths
+        """Whether `path`, a file of the site, is the answers' file, one it was, or the
+        lock or the key beside it."""
+        return path in self.paths or path in (f"{self.named}.lock", f"{self.named}.key")
