@@ -1154,7 +1154,8 @@ class TheFile(InAScratchFolder):
                 "room, the view": get(port, "/teacher", host=room[0], source=room[0])[0],
                 "room, a batch": post_to(port, room[0], body),
                 "teacher, the view": get(port, "/teacher")[0],
-                "teacher, its script": get(port, "/teacher-view.js")[0],
+                # Every script and style sheet the page loads, whatever its files.
+                "teacher, its files": {get(port, name)[0] for name in teacher_page_files(self.site)},
                 "teacher, the page": get(port, "/")[0],
                 "teacher, a batch": post_to(port, "127.0.0.1", body),
             }
@@ -1163,10 +1164,15 @@ class TheFile(InAScratchFolder):
             server.kill()
         self.assertEqual(found, {"room, the page": 200, "room, the view": 403,
                                  "room, a batch": 204, "teacher, the view": 200,
-                                 "teacher, its script": 200, "teacher, the page": 404,
+                                 "teacher, its files": {200}, "teacher, the page": 404,
                                  "teacher, a batch": 404})
         self.assertEqual(shown["room"], f"http://{room[0]}:{port}/")
         self.assertIn(f"hand out:\n  {shown['link']}\n", server.out)
+
+
+def teacher_page_files(site):
+    with open(os.path.join(site, "teacher.html"), encoding="utf-8") as page:
+        return re.findall(r'(?:src|href)="(/[^"]+)"', page.read())
 
 
 def post_to(port, host, body):

@@ -30,7 +30,10 @@ SITE_FILES = {
     "lesson/index.html": b"<!DOCTYPE html><title>lesson</title>\n",
     "lesson/two words é.txt": b"a file whose name is sent encoded\n",
     "notes/first.txt": b"a folder without index.html\n",
-    "teacher.html": b"<!DOCTYPE html><title>the room's answers</title>\n",
+    "teacher.html": b"<!DOCTYPE html><title>the room's answers</title>\n"
+                    b"<link rel=\"stylesheet\" href=\"/lesson/teacher.css\">\n"
+                    b"<script src=\"/teacher-view.js\"></script>\n",
+    "lesson/teacher.css": b"body { font-size: 24px; }\n",
     "teacher-view.js": b"'use strict';\n",
 }
 HTML = "text/html; charset=utf-8"

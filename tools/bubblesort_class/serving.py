@@ -13,6 +13,7 @@ import datetime
 import email.utils
 import errno
 import functools
+import html.parser
 import http
 import ipaddress
 import json
@@ -77,11 +78,31 @@ ROOM = "room"
 STUCK_SECONDS = 60
 
 TEACHER_PAGE = "teacher.html"
-# What the teacher's page loads, served on the teacher's own address as well: side by side as
-# the built site holds them, or in their folders as the viewer's sources do.
-TEACHER_FILES = ("/shared.js", "/result-rules.js", "/teacher-figures.js", "/teacher-view.js",
-                 "/teacher.css", "/logic/shared.js", "/logic/result-rules.js",
-                 "/logic/teacher-figures.js", "/views/teacher-view.js", "/styles/teacher.css")
+class PageFiles(html.parser.HTMLParser):
+    """The files a page loads by their path from the site's root: its scripts and its style
+    sheets."""
+
+    def __init__(self):
+        super().__init__()
+        self.paths = set()
+
+    def handle_starttag(self, tag, attributes):
+        found = dict(attributes)
+        wanted = found.get("src") if tag == "script" else found.get("href") if tag == "link" else None
+        if wanted and wanted.startswith("/"):
+            self.paths.add(wanted)
+
+
+def teacher_files(site):
+    """What the teacher's page loads, served on the teacher's own address as well: read from
+    the site's own teacher.html, so that a page that loads a new file needs no list here."""
+    reader = PageFiles()
+    try:
+        with open(os.path.join(site, TEACHER_PAGE), encoding="utf-8") as page:
+            reader.feed(page.read())
+    except OSError:
+        return frozenset()
+    return frozenset(reader.paths)
 
 
 def find_site(named, script):
@@ -359,6 +380,7 @@ class ClassServer:
                  clock=time.monotonic, door=None, stuck=STUCK_SECONDS):
         self.listeners = listeners
         self.site = site
+        self.teacher_files = teacher_files(site)
         self.lesson = lesson
         self.connections = Connections(most, clock)
         self.student_rate = RateLimit(STUDENT_BATCHES_A_SECOND, clock)
@@ -454,7 +476,7 @@ class ClassServer:
             await self.teachers_view(connection, reader, writer, request, path)
             return
         connection.reading = False
-        if connection.teacher_only and path not in TEACHER_FILES:
+        if connection.teacher_only and path not in self.teacher_files:
             raise Refused(http.HTTPStatus.NOT_FOUND, "this address serves the teacher's view "
                                                      "alone")
         elif path == "/class.json" and self.lesson:
