@@ -23,6 +23,9 @@ const tool = path.resolve(support.viewerDir, '..', 'tools', 'bubblesort-class');
 const wait = { timeout: 30000 };
 const STUDENTS = 30;
 const OUTAGE_MS = 30000;
+// Short, so that a student who stops half way with a question open is soon
+// seen as stuck.
+const STUCK_SECONDS = 3;
 // Each student's way of answering: the answer typed at a count, and how many
 // questions they answer before they stop.
 const POLICIES = [
@@ -49,9 +52,9 @@ function freePort() {
 
 // bubblesort-class on 127.0.0.1:`port` with --results `answers`; resolves
 // once it has printed the prediction link, with the link and a stop.
-function startClass(port, answers) {
+function startClass(port, answers, more = []) {
     return new Promise((resolve, reject) => {
-        const child = spawn(tool, ['--bind', '127.0.0.1', '--port', String(port), '--site', site, '--results', answers],
+        const child = spawn(tool, ['--bind', '127.0.0.1', '--port', String(port), '--site', site, '--results', answers, ...more],
             { stdio: ['ignore', 'pipe', 'inherit'] });
         let out = '';
         child.on('error', reject);
@@ -106,8 +109,9 @@ async function openStudent(context, link, name) {
     return { page, errors, given: [] };
 }
 
-// Answers up to `count` questions by `policy`, stepping on between them;
-// each answer is recorded as given: its kind and what the file should hold.
+// Answers up to `count` questions by `policy`, stepping on between them and
+// through each report in turn; each answer is recorded as given: its kind
+// and what the file should hold.
 async function answer(student, policy, count) {
     const { page, given } = student;
     let answered = 0;
@@ -125,10 +129,19 @@ async function answer(student, policy, count) {
             answered++;
         } else if (await page.isEnabled('#next')) {
             await page.click('#next');
-        } else {
+        } else if (!await nextReport(page)) {
             return;
         }
     }
+}
+
+// The report after the one shown, chosen; false after the last.
+async function nextReport(page) {
+    const next = await page.$eval('#report', (select) => select.options[select.selectedIndex + 1]?.value ?? null);
+    if (next !== null) {
+        await page.selectOption('#report', next);
+    }
+    return next !== null;
 }
 
 // Every answer given by each student is in the file once, in order, and
@@ -166,7 +179,7 @@ after(async () => {
 
 test('a class of 30: each answer in the file once, as given, and the room in the teacher\'s view', async (t) => {
     const answers = path.join(scratch, 'class.csv');
-    const server = await startClass(await freePort(), answers);
+    const server = await startClass(await freePort(), answers, ['--stuck', String(STUCK_SECONDS)]);
     const contexts = [];
     try {
         const students = await Promise.all(Array.from({ length: STUDENTS }, async (_, k) => {
@@ -194,6 +207,12 @@ test('a class of 30: each answer in the file once, as given, and the room in the
             }
         })();
         await Promise.all(students.map((student) => answer(student, student.policy, Infinity)));
+        // Those who stop half way step on to a question, and leave it open.
+        const halfWay = students.filter((student) => student.policy.name === 'half');
+        await Promise.all(halfWay.map(async ({ page }) => {
+            await page.click('#next');
+            await page.waitForSelector('#question', { state: 'visible', ...wait });
+        }));
         await until(() => fileRows(answers).length >= rowsOf(students), 'every answer in the file');
         watching = false;
         await watcher;
@@ -210,8 +229,12 @@ test('a class of 30: each answer in the file once, as given, and the room in the
         const teacher = await browser.newPage({ viewport: { width: 1366, height: 768 } });
         await teacher.goto(server.origin + 'teacher');
         await teacher.waitForFunction((count) => document.querySelectorAll('#students [data-student]').length === count, STUDENTS, wait);
+        // Those who answered to the end have finished; those who stopped
+        // half way with a question open are stuck, and listed first.
+        await teacher.waitForFunction((count) => document.querySelectorAll('#students [data-state="stuck"]').length === count,
+            halfWay.length, wait);
         const states = await teacher.$$eval('#students [data-student]', (rows) => rows.map((row) => row.dataset.state));
-        assert.ok(states.includes('finished'), states.join(' '));
+        assert.deepEqual(states, [...Array(halfWay.length).fill('stuck'), ...Array(STUDENTS - halfWay.length).fill('finished')]);
         await teacher.check('#projector');
         const html = await teacher.evaluate(() => document.documentElement.outerHTML + document.title);
         for (const student of students) {
