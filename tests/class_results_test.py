@@ -184,7 +184,7 @@ class Gathering(unittest.TestCase):
         self.assertIn(f"The room's answers are kept in {self.answers}, on this machine alone.\n"
                       f"Your view of the room's answers: http://127.0.0.1:{self.server.port}"
                       "/teacher\nClass 1 begins: each answer reaches your view as it is "
-                      "given;\nits New class button starts the next class.\n", self.server.out)
+                      "given;\nits Start a new class button begins the next class.\n", self.server.out)
 
     def test_the_page_is_given_a_student_of_the_class(self):
         given = []

@@ -139,5 +139,5 @@ def announce(site, door, lesson=None):
         print(f"Your view of the room's answers: http://{LOOPBACK}:{door.port}/teacher")
         began = "goes on" if lesson.carried else "begins"
         print(f"Class {lesson.class_number} {began}: each answer reaches your view as it is "
-              "given;\nits New class button starts the next class.")
+              "given;\nits Start a new class button begins the next class.")
     print("Ctrl-C stops the server.", flush=True)
