@@ -232,21 +232,29 @@ test('Tab through the whole page with a run shown and a question open: the focus
             const { page, seen } = await openWith('?mode=predict', run8);
             try {
                 await reach(page);
-                await page.evaluate(() => document.activeElement.blur());
+                // Forward the browser scrolls a control up from the window's
+                // foot, backward down from its top: each may slide it under
+                // something else.
                 const visited = [];
-                const covered = [];
-                for (let presses = 0; presses < 150; presses++) {
-                    await page.keyboard.press('Tab');
-                    const at = await page.evaluate(focusCovered);
-                    if (at.again) {
-                        break;
+                for (const key of ['Tab', 'Shift+Tab']) {
+                    await page.evaluate(() => {
+                        document.activeElement.blur();
+                        globalThis.focusSeen = new WeakSet();
+                    });
+                    const covered = [];
+                    for (let presses = 0; presses < 150; presses++) {
+                        await page.keyboard.press(key);
+                        const at = await page.evaluate(focusCovered);
+                        if (at.again) {
+                            break;
+                        }
+                        visited.push(at.control);
+                        if (at.covered) {
+                            covered.push(at.covered);
+                        }
                     }
-                    visited.push(at.control);
-                    if (at.covered) {
-                        covered.push(at.covered);
-                    }
+                    assert.deepEqual(covered, [], state + ', ' + key);
                 }
-                assert.deepEqual(covered, [], state);
                 for (const control of reached) {
                     assert.ok(visited.includes(control), control + ' reached, of ' + visited.join(' '));
                 }
