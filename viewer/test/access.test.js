@@ -311,3 +311,42 @@ test('by the keys alone, the shortcuts off: predict mode chosen, the example run
         await page.close();
     }
 });
+
+// ---- What a screen reader is given ----
+
+// The accessibility tree's node of `selector`, as Chromium gives it to a
+// screen reader: its role, name and live region.
+async function axNode(page, selector) {
+    const cdp = await page.context().newCDPSession(page);
+    const { root } = await cdp.send('DOM.getDocument');
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    const property = (name) => (nodes[0].properties || []).find((p) => p.name === name)?.value.value;
+    await cdp.detach();
+    return { role: nodes[0].role.value, name: nodes[0].name.value, live: property('live') };
+}
+
+test('a question as a screen reader is given it: a live region named by the question, its answers by name, the feedback a status', async () => {
+    const { page, seen } = await openWith('?mode=predict', run8);
+    try {
+        const lines = model.linesOf('plain');
+        const asked = 'Will lines ' + lines.test + '–' + lines.swap + ' exchange a[j] and a[j + 1]?';
+        await atExchange(page);
+        assert.equal(await page.locator('#predict').ariaSnapshot(), [
+            '- region "' + asked + '":',
+            '  - paragraph: ' + asked,
+            '  - paragraph: j = 0, a[j] = 8, a[j + 1] = 7',
+            '  - paragraph:',
+            '    - button "Yes (Y)"',
+            '    - button "No (N)"',
+            '    - button "Show me"',
+        ].join('\n'));
+        assert.deepEqual(await axNode(page, '#question'), { role: 'region', name: asked, live: 'polite' });
+        await page.keyboard.press('y');
+        assert.deepEqual(await axNode(page, '#question-feedback'), { role: 'status', name: '', live: 'polite' });
+        assert.match(await page.locator('#predict').ariaSnapshot(), /^- status: "✓ Right: a\[0\] = 8 > a\[1\] = 7, so lines \d+ and \d+ count the exchange and make it\."$/);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
