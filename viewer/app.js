@@ -237,6 +237,8 @@
         return tag === 'BUTTON' ? 'button' : 'other';
     }
 
+    let spaceTaken = false; // whether the session took the last space pressed
+
     function onKey(event) {
         const { key, altKey, ctrlKey, metaKey, repeat } = event;
         const outcome = send({ type: 'key', key, altKey, ctrlKey, metaKey, repeat, target: keyTarget(event.target) });
@@ -244,14 +246,60 @@
         if (outcome.taken) {
             event.preventDefault();
         }
+        if (key === ' ') {
+            spaceTaken = outcome.taken;
+        }
     }
 
     // Chromium clicks a button on space unless the press is taken; other
-    // browsers click on the release, so that is taken too.
+    // browsers click on the release, so that is taken too. A space the
+    // session left (the shortcuts off) clicks as anywhere else.
     function onKeyUp(event) {
-        if (event.key === ' ' && keyTarget(event.target) === 'button' && session.shown) {
+        if (event.key === ' ' && keyTarget(event.target) === 'button' && spaceTaken) {
             event.preventDefault();
         }
+    }
+
+    // Y, N and space on or off (#shortcuts), kept in the browser's storage;
+    // where the browser refuses storage, the choice holds for this page.
+    const SHORTCUTS_KEY = 'bubblesort-shortcuts';
+
+    function storedShortcuts() {
+        try {
+            return localStorage.getItem(SHORTCUTS_KEY) !== 'off';
+        } catch {
+            return true;
+        }
+    }
+
+    function storeShortcuts(on) {
+        try {
+            localStorage.setItem(SHORTCUTS_KEY, on ? 'on' : 'off');
+        } catch {
+            // kept for this page alone
+        }
+    }
+
+    function takeShortcuts() {
+        const box = $('shortcuts');
+        box.checked = storedShortcuts();
+        send({ type: 'shortcuts', on: box.checked });
+        box.addEventListener('change', () => {
+            storeShortcuts(box.checked);
+            send({ type: 'shortcuts', on: box.checked });
+        });
+    }
+
+    // Play at its slowest where the system asks for less motion, as the
+    // page opens and when the system's setting turns so.
+    function takeMotion() {
+        const lessMotion = matchMedia('(prefers-reduced-motion: reduce)');
+        const slowest = () => {
+            const offered = Array.from(ui.speed.options, (option) => Number(option.value));
+            ui.speed.value = String(Session.startSpeed(offered, Number(ui.speed.value), lessMotion.matches));
+        };
+        slowest();
+        lessMotion.addEventListener('change', slowest);
     }
 
     function exampleText() {
@@ -328,6 +376,8 @@
         }).observe(ui.chart);
     }
 
+    takeShortcuts();
+    takeMotion();
     QuestionView.init({
         answer: (value) => send({ type: 'answer', value }),
         show: () => send({ type: 'show' }),

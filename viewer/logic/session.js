@@ -54,7 +54,8 @@
     }
 
     // A new session. `options.mode` and `options.steps`, as a link gives
-    // them (see linkOptions).
+    // them (see linkOptions); `options.shortcuts` false, as the student
+    // left #shortcuts, turns Y, N and space off (see key).
     function create(options) {
         const given = options || {};
         const state = {
@@ -87,6 +88,7 @@
             figuresKey: null,
             runVersion: 0,
             announced: null, // the question the page last heard was asked, as questionKey gives it
+            shortcuts: given.shortcuts !== false, // whether Y, N and space are the page's (see key)
         };
         // What happened that the page hands on: a question asked, a question
         // answered, predictions ended, and where the view wants to scroll.
@@ -572,6 +574,12 @@
             if (!state.report || press.altKey || press.ctrlKey || press.metaKey || press.target === 'field') {
                 return false;
             }
+            // Y, N and space act from anywhere, so a student may turn them
+            // off (a speech user's words would answer): then they are the
+            // browser's. The arrows and the paging keys stay the page's.
+            if (!state.shortcuts && isShortcut(press.key)) {
+                return false;
+            }
             if (questionOpen() && press.key === ' ') {
                 state.focus = 'question';
                 return true;
@@ -633,6 +641,7 @@
             case 'mistake': goToMistake(event.entry); break;
             case 'mode': setMode(event.mode === 'predict' ? 'predict' : 'watch'); break;
             case 'key': taken = key(event, now); changed = taken; break;
+            case 'shortcuts': state.shortcuts = event.on !== false; changed = false; break;
             default: throw new Error('no such event: ' + event.type);
             }
             tellAsked();
@@ -765,6 +774,18 @@
         return { y: 'yes', Y: 'yes', n: 'no', N: 'no' }[key] || null;
     }
 
+    // The keys a student may turn off, as they act from anywhere on the page.
+    function isShortcut(key) {
+        return keyAnswer(key) !== null || key === ' ';
+    }
+
+    // Play's speed as the page opens, of the speeds `offered` (stages a
+    // second): the one `chosen`, or the slowest where the system asks for
+    // less motion, bars changing once a second rather than four times.
+    function startSpeed(offered, chosen, lessMotion) {
+        return lessMotion ? Math.min(...offered) : chosen;
+    }
+
     // ?mode=predict opens the page in predict mode, in pass steps unless
     // ?steps=compares; a missing or unknown mode is watch.
     function linkOptions(search) {
@@ -773,6 +794,6 @@
         return { mode, steps: params.get('steps') === 'compares' ? 'compares' : 'passes' };
     }
 
-    Shared.publish('Session', { create, linkOptions, keyAnswer },
+    Shared.publish('Session', { create, linkOptions, keyAnswer, startSpeed },
         typeof module === 'object' ? module : null);
 })();

@@ -24,7 +24,7 @@ const run8 = support.dataRun('run-8.txt');
 
 // A session with `text` loaded whole, as a file opened in the page.
 function open(text, options = {}) {
-    const session = Session.create({ mode: options.mode || 'watch', steps: options.steps || 'passes' });
+    const session = Session.create({ mode: options.mode || 'watch', steps: options.steps || 'passes', shortcuts: options.shortcuts });
     const heard = [];
     const lesson = []; // what the room's answers hear: asked, answered, predictions
     const send = (event) => {
@@ -387,6 +387,60 @@ test('the keys: with a question open, → and space only go back to it; Y and N 
         if (row.taken !== undefined) {
             assert.equal(outcome.taken, row.taken, row.name);
         }
+    }
+});
+
+test('the shortcuts off (#shortcuts): Y, N and space are the browser\'s, with a question open or not; the arrows, Page Up and Down, Home and End stay the page\'s', () => {
+    // Run 8 in predict mode, compare steps, at the exchange question of
+    // compare 1 (`asking`), or past it once answered; each key with the
+    // shortcuts on and off, turned off as the page opens or later.
+    const asking = ['show', 'show', 'compares', 'next'];
+    const answered = [...asking, { type: 'answer', value: 'yes' }];
+    const key = (name, target = 'other') => ({ type: 'key', key: name, target });
+    const rows = [
+        { name: 'Y', start: asking, key: key('y'), on: { taken: true, at: { stage: 1, question: null, asked: 3 } } },
+        { name: 'shifted Y', start: asking, key: key('Y', 'button'), on: { taken: true, at: { stage: 1, question: null, asked: 3 } } },
+        { name: 'N', start: asking, key: key('n', 'button'), on: { taken: true, at: { stage: 1, question: null, asked: 3 } } },
+        { name: 'shifted N', start: asking, key: key('N'), on: { taken: true, at: { stage: 1, question: null, asked: 3 } } },
+        { name: 'space with a question open', start: asking, key: key(' ', 'button'), on: { taken: true, at: { stage: 1, question: 'exchange 1', asked: 2 } } },
+        { name: 'space plays', start: answered, key: key(' ', 'button'), on: { taken: true, at: { stage: 1, question: null, asked: 3 }, playing: true } },
+        { name: '→ goes back to the question', start: asking, key: key('ArrowRight'), on: { taken: true, at: { stage: 1, question: 'exchange 1', asked: 2 } }, stays: true },
+        { name: '→ steps', start: answered, key: key('ArrowRight', 'button'), on: { taken: true, at: { stage: 2, question: 'exchange 2', asked: 3 } }, stays: true },
+        { name: '← steps back', start: asking, key: key('ArrowLeft'), on: { taken: true, at: { stage: 0, question: null, asked: 2 } }, stays: true },
+        { name: 'Page Down', start: answered, key: key('PageDown'), on: { taken: true, at: { stage: 7, question: null, asked: 3 } }, stays: true },
+        { name: 'Page Up', start: [...answered, key('PageDown')], key: key('PageUp'), on: { taken: true, at: { stage: 0, question: null, asked: 3 } }, stays: true },
+        { name: 'End', start: answered, key: key('End'), on: { taken: true, at: { stage: 49, question: null, asked: 3 } }, stays: true },
+        { name: 'Home', start: answered, key: key('Home', 'button'), on: { taken: true, at: { stage: 0, question: null, asked: 3 } }, stays: true },
+    ];
+    const ways = [['on', undefined, [], true], ['off as the page opens', false, [], false],
+        ['turned off', true, [{ type: 'shortcuts', on: false }], false], ['turned off and on again', false, [{ type: 'shortcuts', on: true }], true]];
+    for (const row of rows) {
+        for (const [how, shortcuts, turned, on] of ways) {
+            const page = open(run8, { mode: 'predict', shortcuts });
+            events(page, [...turned, ...row.start]);
+            const before = where(page);
+            const outcome = page.send(row.key);
+            // Off, the key is not taken and nothing moves.
+            const wanted = on || row.stays ? row.on : { taken: false, at: before };
+            const at = where(page);
+            const name = row.name + ', shortcuts ' + how;
+            assert.equal(outcome.taken, wanted.taken, name);
+            assert.deepEqual(Object.fromEntries(Object.keys(wanted.at).map((field) => [field, at[field]])), wanted.at, name);
+            assert.equal(page.session.view().playing, wanted.playing || false, name);
+        }
+    }
+});
+
+test('Play starts at the speed chosen, or at the slowest offered where the system asks for less motion', () => {
+    const offered = [1, 2, 4, 10, 30, 60, 120, 300];
+    const rows = [
+        { name: 'the speed chosen', offered, chosen: 4, lessMotion: false, speed: 4 },
+        { name: 'less motion: the slowest', offered, chosen: 4, lessMotion: true, speed: 1 },
+        { name: 'less motion, the slowest not first', offered: [10, 2, 60], chosen: 60, lessMotion: true, speed: 2 },
+        { name: 'less motion, one speed', offered: [30], chosen: 30, lessMotion: true, speed: 30 },
+    ];
+    for (const row of rows) {
+        assert.equal(Session.startSpeed(row.offered, row.chosen, row.lessMotion), row.speed, row.name);
     }
 });
 

@@ -438,6 +438,28 @@ function outOfView(selectors) {
     return misfits;
 }
 
+// The page's visible controls, each named with its size in CSS pixels, and
+// those smaller than 24 × 24, the least target a pointer is given (a link in
+// a sentence aside, as the rule allows). Run in the page:
+// page.evaluate(support.targetSizes).
+function targetSizes() {
+    const measured = [];
+    const small = [];
+    for (const element of document.querySelectorAll('button, select, input, textarea, summary, [role="tab"], [role="button"]')) {
+        const box = element.getBoundingClientRect();
+        if ((box.width === 0 && box.height === 0) || getComputedStyle(element).visibility === 'hidden') {
+            continue;
+        }
+        const data = Object.entries(element.dataset).map(([name, value]) => '[' + name + '=' + value + ']').join('');
+        const name = (element.id ? '#' + element.id : element.tagName.toLowerCase() + data) + ' ' + box.width.toFixed(1) + '×' + box.height.toFixed(1);
+        measured.push(name);
+        if (box.width < 24 || box.height < 24) {
+            small.push(name);
+        }
+    }
+    return { measured, small };
+}
+
 // Presses Run and waits for the run it starts to end in the page. The form's
 // data-state turns "running" in Run's own click, and the page's state stays
 // "ready" from the run before until the new run's first bytes arrive: so
@@ -509,6 +531,7 @@ module.exports = {
     runInPage,
     axeViolations,
     outOfView,
+    targetSizes,
     copyPage,
     siteWithStandIn,
 };

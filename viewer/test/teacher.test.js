@@ -356,6 +356,7 @@ test('projector mode, by its box and by ?projector=1: nothing of a student in th
                 await asksAgain();
                 assert.deepEqual(await projectorFaults(page, room), noFaults, 'after more answers');
                 assert.deepEqual(await support.axeViolations(page), []);
+                assert.deepEqual((await page.evaluate(support.targetSizes)).small, [], 'every control at least 24 × 24');
 
                 // Off again: the teacher's rows, with their names.
                 await page.uncheck('#projector');
@@ -401,6 +402,7 @@ test('the teacher\'s spread: most given first, shown apart in words, right marke
         assert.deepEqual(await spreadMarks(page), [['1: 3 students', ''], ['4: 1 student', '']]);
         assert.equal(await page.getAttribute('#reveal', 'aria-pressed'), 'false');
         assert.deepEqual(await support.axeViolations(page), []);
+        assert.deepEqual((await page.evaluate(support.targetSizes)).small, [], 'every control at least 24 × 24');
     } finally {
         await page.close();
     }
