@@ -73,15 +73,17 @@
     // { line, text, from }, `line` its place in the shuffled list (what the
     // page shows as data-line, and so tells nothing), `from` null for a
     // line of the pass, else the sort whose pass has it. The shuffle is
-    // drawn again while it leaves the pass in order.
+    // drawn again while it leaves the pass's lines in order.
     function lines(sort, seed) {
         const random = generator(seed);
         const pick = (list) => list[Math.floor(random() * list.length)];
-        const all = [...passTexts(sort).map((text) => ({ text, from: null })), ...TELLING.map((role) => pick(foreignLines(sort, role)))];
+        const pass = passTexts(sort);
+        const all = [...pass.map((text) => ({ text, from: null })), ...TELLING.map((role) => pick(foreignLines(sort, role)))];
+        const inOrder = (order) => order.filter((k) => k < pass.length).every((k, place) => all[k].text === pass[place]);
         let order;
         do {
             order = shuffled(all.map((_, k) => k), random);
-        } while (order.slice(0, all.length - TELLING.length).every((k, place) => k === place));
+        } while (inOrder(order));
         return order.map((k, line) => ({ line, ...all[k] }));
     }
 

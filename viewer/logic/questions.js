@@ -537,7 +537,9 @@
                 return null;
             }
             if (open.question.kind === 'pass-list') {
-                return { kind: 'pass-list', values: open.work.list.slice(), buttons: PassByHand.buttons(open.work), exchanges: open.work.exchanges.length };
+                const made = open.work.exchanges.length;
+                return { kind: 'pass-list', values: open.work.list.slice(), buttons: PassByHand.buttons(open.work), exchanges: made,
+                    full: made >= PassByHand.MOST };
             }
             return { kind: 'order-code', lines: open.work.items.map(({ line, text, aside }) => ({ line, text, aside })) };
         }

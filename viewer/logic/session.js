@@ -665,7 +665,7 @@
             case 'tick': if (hasReport) { changed = tick(event.time, event.speed); } else { pause(); } break;
             case 'answer': answer(event.value, now); break;
             case 'show': showAnswer(now); break;
-            case 'exchange': work((quiz) => quiz.exchange(event.place), MOST_EXCHANGES_SAID); break;
+            case 'exchange': work((quiz) => quiz.exchange(event.place), state.quiz && state.quiz.work && state.quiz.work.full ? MOST_EXCHANGES_SAID : ''); break;
             case 'undo': work((quiz) => quiz.undo()); break;
             case 'move': work((quiz) => quiz.move(event.line, event.how)); break;
             case 'mistake': goToMistake(event.entry); break;
