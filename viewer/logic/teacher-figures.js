@@ -15,6 +15,8 @@
         'pass-swaps': 'Exchanges of a pass',
         'report-compares': 'Compares of a report',
         'report-swaps': 'Exchanges of a report',
+        'pass-list': 'A pass made by hand',
+        'order-code': 'The pass put in order',
         growth: 'How the counts grow',
     };
     const KINDS = [...Rules.QUESTION_KINDS, 'growth'].map((key) => ({ key, title: TITLES[key] }));
