@@ -66,8 +66,9 @@
     }
 
     // "12: 4 students"
+    // A pass made by hand with no exchange is sent as no text.
     function answerText(answer) {
-        return answer.answer + ': ' + Shared.plural(answer.students, 'student');
+        return (answer.answer === '' ? 'no exchange' : answer.answer) + ': ' + Shared.plural(answer.students, 'student');
     }
 
     // "Shown the answer: 3 students"
