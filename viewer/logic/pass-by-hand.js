@@ -58,17 +58,22 @@
         list[left + 1] = value;
     }
 
-    // The row of buttons: one per place, with its value; the one with no
-    // neighbour disabled.
+    // The row of buttons: one per place, with its value and the places of
+    // the pair it exchanges; the one with no neighbour disabled, its pair
+    // null.
     function buttons(making) {
-        return making.list.map((value, place) => ({ place, value, disabled: leftOf(making, place) < 0 }));
+        return making.list.map((value, place) => {
+            const left = leftOf(making, place);
+            return { place, value, disabled: left < 0, pair: left < 0 ? null : [left, left + 1] };
+        });
     }
 
-    // The button ← (by -1) or → (by 1) goes to from the one at `place`,
-    // past the disabled one; the same place at either end.
-    function nextButton(making, place, by) {
-        for (let k = place + by; k >= 0 && k < making.list.length; k += by) {
-            if (leftOf(making, k) >= 0) {
+    // The button ← (by -1) or → (by 1) goes to in `row` (buttons()) from
+    // the one at `place`, past the disabled one; the same place at either
+    // end.
+    function nextButton(row, place, by) {
+        for (let k = place + by; k >= 0 && k < row.length; k += by) {
+            if (!row[k].disabled) {
                 return k;
             }
         }

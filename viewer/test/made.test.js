@@ -173,9 +173,12 @@ test('the keys of a pass made by hand: ← and → on its buttons leave the run 
         }
     }
     // ← and → between the buttons pass over the one with no neighbour.
-    const making = PassByHand.start([3, 1, 2], true);
-    assert.deepEqual([PassByHand.nextButton(making, 1, -1), PassByHand.nextButton(making, 1, 1), PassByHand.nextButton(making, 2, 1)], [1, 2, 2]);
-    assert.deepEqual([PassByHand.nextButton(PassByHand.start([3, 1, 2], false), 0, 1), PassByHand.nextButton(PassByHand.start([3, 1, 2], false), 1, 1)], [1, 1]);
+    const back = PassByHand.buttons(PassByHand.start([3, 1, 2], true));
+    assert.deepEqual(back.map((button) => button.pair), [null, [0, 1], [1, 2]]);
+    assert.deepEqual([PassByHand.nextButton(back, 1, -1), PassByHand.nextButton(back, 1, 1), PassByHand.nextButton(back, 2, 1)], [1, 2, 2]);
+    const on = PassByHand.buttons(PassByHand.start([3, 1, 2], false));
+    assert.deepEqual(on.map((button) => button.pair), [[0, 1], [1, 2], null]);
+    assert.deepEqual([PassByHand.nextButton(on, 0, 1), PassByHand.nextButton(on, 1, 1), PassByHand.nextButton(on, 1, -1)], [1, 1, 0]);
 });
 
 test('a pass made by hand takes at most 32 exchanges, and is asked up to N = 32: past it, the pass\'s exchanges are counted', () => {
