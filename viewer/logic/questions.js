@@ -309,6 +309,7 @@
                     detail: backward ? 'Each value\'s button j exchanges a[j - 1] and a[j]: it and the value to its left.'
                         : 'Each value\'s button j exchanges a[j] and a[j + 1]: it and the value to its right.' },
                 work,
+                answer: compares ? compares.filter((step) => step.exchanged).map((step) => step.place).join(' ') : null,
                 grade: () => (compares ? PassByHand.gradeExchanges(work, compares, code.greater) : PassByHand.gradeList(work, at.report.list(k))),
                 said: () => PassByHand.answerText(work),
                 reason: passSentence(pass, stages[k - 1].swaps, stages[k].swaps),
@@ -323,6 +324,7 @@
                 question: { kind: 'order-code', place: { ...place, stage: 0 }, text: 'Put the pass in order: set aside the two lines of other sorts\' passes.',
                     detail: 'The lines of the sort\'s loops in main.cpp, shuffled, with two lines that are not this pass\'s.' },
                 work,
+                answer: null,
                 grade: () => CodeOrder.check(work),
                 said: () => CodeOrder.answerText(work),
                 reason: CodeOrder.reason(work),

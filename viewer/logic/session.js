@@ -601,7 +601,10 @@
                 work((quiz) => quiz.move(press.line, press.key === 'ArrowUp' ? 'up' : 'down'));
                 return true;
             }
-            if (press.target === 'pass-bar' && (press.key === 'ArrowLeft' || press.key === 'ArrowRight')) {
+            // On the question's own controls space is theirs, and the focus
+            // already on the question.
+            const made = press.target === 'pass-bar' || press.target === 'code-line';
+            if ((press.target === 'pass-bar' && (press.key === 'ArrowLeft' || press.key === 'ArrowRight')) || (made && press.key === ' ')) {
                 return false;
             }
             if (!state.report || press.altKey || press.ctrlKey || press.metaKey || press.target === 'field') {

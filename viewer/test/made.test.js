@@ -157,6 +157,7 @@ test('the keys of a pass made by hand: ← and → on its buttons leave the run 
     const rows = [
         { name: '→ on a pass\'s button', key: { key: 'ArrowRight', target: 'pass-bar' }, taken: false, focus: null },
         { name: '← on a pass\'s button', key: { key: 'ArrowLeft', target: 'pass-bar' }, taken: false, focus: null },
+        { name: 'space on a pass\'s button is the button\'s', key: { key: ' ', target: 'pass-bar' }, taken: false, focus: null },
         { name: '→ elsewhere goes back to the question', key: { key: 'ArrowRight', target: 'button' }, taken: true, focus: 'question' },
         { name: '← elsewhere goes back a stage', key: { key: 'ArrowLeft', target: 'other' }, taken: true, stage: 0 },
     ];

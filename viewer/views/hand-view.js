@@ -119,7 +119,7 @@
         li.dataset.line = String(line.line);
         const code = document.createElement('code');
         code.textContent = line.text;
-        li.append(code, moveButton('up', '↑', 'Move up'), moveButton('down', '↓', 'Move down'), moveButton('aside', 'Set aside', null));
+        li.append(code, moveButton('up', '↑', 'Move up: ' + line.text), moveButton('down', '↓', 'Move down: ' + line.text), moveButton('aside', 'Set aside', null));
         items.set(line.line, li);
         return li;
     }
@@ -131,7 +131,7 @@
         button.textContent = text;
         if (label) {
             button.setAttribute('aria-label', label);
-            button.title = label + ' (Alt+' + (how === 'up' ? '↑' : '↓') + ')';
+            button.title = (how === 'up' ? 'Move up (Alt+↑)' : 'Move down (Alt+↓)');
         }
         return button;
     }

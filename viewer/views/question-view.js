@@ -121,7 +121,10 @@
     // What is wrong with an answer that counts nothing.
     function problem(text) {
         ui.problem.textContent = text;
-        focus();
+        // A pass made by hand keeps the focus on the button pressed.
+        if (!MADE.includes(ui.question.dataset.kind)) {
+            focus();
+        }
     }
 
     // The feedback on an answer, or none for null.
