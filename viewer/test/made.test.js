@@ -379,3 +379,48 @@ test('the link: questions= names the kinds asked, unknown ones left out, and goe
         }
     }
 });
+
+test('every pass of eight runs made by hand right, wrong and shown, graded as the tests\' own model of each sort makes it', () => {
+    for (const runCase of model.CASES) {
+        const text = runCase.text();
+        const page = open(text, ['pass-list']);
+        let i = 0;
+        for (const { key } of page.view().reports) {
+            const report = model.REPORTS.find((r) => r.key === key);
+            page.send({ type: 'report', key });
+            page.send({ type: 'first' });
+            const lines = model.printed(text, report.title);
+            const back = runCase.sort.startsWith('from-back');
+            const steps = runCase.sort === 'other' || lines.incoming.length < 2 ? null : support.modelSort(lines.incoming, runCase.sort).steps;
+            lines.passes.forEach((pass, s) => {
+                const where = runCase.name + ', ' + key + ' pass #' + s;
+                const before = s === 0 ? lines.incoming : lines.passes[s - 1].values;
+                page.send({ type: 'step', by: 1 });
+                assert.equal(page.view().predict.question.kind, 'pass-list', where);
+                assert.deepEqual(Array.from(page.view().stage.values), before, where);
+                const right = steps ? steps.filter((step) => step.pass === s && step.exchanged).map((step) => (back ? step.j + 1 : step.j))
+                    : pressesToMake(before, pass.values);
+                const how = model.POLICY[i++ % 3];
+                if (how === 'shown') {
+                    page.send({ type: 'show' });
+                } else {
+                    events(page, exchanges(right));
+                    assert.deepEqual(Array.from(page.view().stage.values), pass.values, where + ': the list made');
+                    if (how === 'wrong') {
+                        // One exchange more, of two values that differ.
+                        const made = page.view().predict.work;
+                        const differ = (button) => button.pair && made.values[button.pair[0]] !== made.values[button.pair[1]];
+                        const extra = made.buttons.find(differ) || made.buttons.find((button) => button.pair);
+                        page.send({ type: 'exchange', place: extra.place });
+                    }
+                    page.send(CHECK);
+                }
+                const feedback = page.view().predict.feedback;
+                assert.deepEqual([feedback.correct, feedback.shown], [how === 'right', how === 'shown'], where + ': ' + feedback.text);
+                assert.deepEqual(Array.from(page.view().stage.values), pass.values, where + ': drawn as printed');
+                assert.equal(page.lesson.at(-1).answer, how === 'right' ? right.join(' ') : how === 'shown' ? 'shown' : page.lesson.at(-1).answer, where);
+            });
+        }
+        assert.equal(page.view().predict.score.kinds['pass-list'].asked, i, runCase.name);
+    }
+});
