@@ -228,7 +228,26 @@ class Gathering(unittest.TestCase):
                   [answered(1, answer=10 ** 12, seconds=86400, stage=64)],
                   lambda s: [answer_fields(s, 1, answer=10 ** 12, seconds=86400, stage=64)]),
                  ("an answer among the rest", [opened(1), answered(2), heartbeat(3)],
-                  lambda s: [answer_fields(s, 2)]))
+                  lambda s: [answer_fields(s, 2)]),
+                 ("a pass made by hand, as its places", [answered(1, kind="pass-list",
+                                                                  answer="2 3 5")],
+                  lambda s: [answer_fields(s, 1, kind="pass-list", answer="2 3 5")]),
+                 ("a pass made by hand with no exchange", [answered(1, kind="pass-list",
+                                                                    answer="")],
+                  lambda s: [answer_fields(s, 1, kind="pass-list", answer="")]),
+                 ("the most places, each the last below N", [
+                     answered(1, kind="pass-list", answer=" ".join(["7"] * 32))],
+                  lambda s: [answer_fields(s, 1, kind="pass-list", answer=" ".join(["7"] * 32))]),
+                 ("a pass put in order", [answered(1, kind="order-code", stage=0,
+                                                   answer="3 0 2 1 4 5 | 6 7")],
+                  lambda s: [answer_fields(s, 1, kind="order-code", stage=0,
+                                           answer="3 0 2 1 4 5 | 6 7")]),
+                 ("a pass put in order, nothing set aside, shown", [
+                     answered(1, kind="order-code", answer="1 0 |"),
+                     answered(2, kind="order-code", answer="shown", result="shown")],
+                  lambda s: [answer_fields(s, 1, kind="order-code", answer="1 0 |"),
+                             answer_fields(s, 2, kind="order-code", answer="shown",
+                                           result="shown")]))
         for what, events, rows in cases:
             with self.subTest(what):
                 student = Student(self.server.port)
@@ -338,6 +357,14 @@ class Gathering(unittest.TestCase):
             ("a result shown, the answer not", events(answered(1, result="shown")), {}, 400),
             ("an unknown result", events(answered(1, result="maybe")), {}, 400),
             ("seconds past a day", events(answered(1, seconds=86401)), {}, 400),
+            *((f"a pass made by hand answered {answer!r}",
+               events(answered(1, kind="pass-list", answer=answer)), {}, 400)
+              for answer in (4, "8", "02", "2  3", " 2", "2 ", "2,3", "-1", "yes",
+                             " ".join(["1"] * 33))),
+            *((f"a pass put in order answered {answer!r}",
+               events(answered(1, kind="order-code", answer=answer)), {}, 400)
+              for answer in (4, "", "|", "0 1", "0 0 | 1", "0 2 |", "1 2 | 3", "0 |1",
+                             "0  | 1", "00 |", " ".join(map(str, range(33))) + " |")),
             ("an end of no report", events(ended(1, reports=0)), {}, 400),
             ("an end of four reports", events(ended(1, reports=4)), {}, 400),
             ("five questions of a series", events(series(1, questions=question[:5])), {}, 400),

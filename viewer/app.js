@@ -6,7 +6,7 @@
 (function () {
     'use strict';
 
-    const { RunParser, Session, RunView, QuestionView } = globalThis;
+    const { RunParser, Session, RunView, QuestionView, HandView } = globalThis;
     const { yieldToPage } = globalThis.Shared;
     const $ = (id) => document.getElementById(id);
 
@@ -228,11 +228,19 @@
         }
     }
 
-    // A text field, a select and the slider keep their keys for themselves.
+    // A text field, a select and the slider keep their keys for themselves;
+    // a pass's row of buttons and a line of a pass put in order are told
+    // apart (session.js's key).
     function keyTarget(target) {
         const tag = target && target.tagName;
         if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || (target && target.isContentEditable)) {
             return 'field';
+        }
+        if (target && target.closest && target.closest('#pass-bars')) {
+            return 'pass-bar';
+        }
+        if (target && target.closest && target.closest('#code-lines li')) {
+            return 'code-line';
         }
         return tag === 'BUTTON' ? 'button' : 'other';
     }
@@ -241,7 +249,9 @@
 
     function onKey(event) {
         const { key, altKey, ctrlKey, metaKey, repeat } = event;
-        const outcome = send({ type: 'key', key, altKey, ctrlKey, metaKey, repeat, target: keyTarget(event.target) });
+        const target = keyTarget(event.target);
+        const line = target === 'code-line' ? Number(event.target.closest('li').dataset.line) : undefined;
+        const outcome = send({ type: 'key', key, altKey, ctrlKey, metaKey, repeat, target, line });
         // On a button, space would also click it.
         if (outcome.taken) {
             event.preventDefault();
@@ -381,7 +391,12 @@
     QuestionView.init({
         answer: (value) => send({ type: 'answer', value }),
         show: () => send({ type: 'show' }),
+        undo: () => send({ type: 'undo' }),
         mistake: (entry) => send({ type: 'mistake', entry }),
+    });
+    HandView.init({
+        exchange: (place) => send({ type: 'exchange', place }),
+        move: (line, how) => send({ type: 'move', line, how }),
     });
     runView.draw(session.view());
     // shown(): the mode shown and whether a question is open, for a hook

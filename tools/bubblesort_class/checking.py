@@ -11,8 +11,8 @@ from bubblesort_lab.sorts import KEYS as SORT_KEYS
 # direction of the text that follows, which would make a name show as another (NAME_CONTROLS).
 from .rules import (CHOICES, EVENT_TYPES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT,
                     LARGEST_N, LARGEST_SECONDS, LARGEST_SEQ, LARGEST_SERIES, LIST, LONGEST_NAME,
-                    MOST_EVENTS, NAME_CONTROLS, QUESTION_KINDS, REPORTS, RESULTS, SMALLEST_N,
-                    STEPS, TOKEN, VERDICTS)
+                    MOST_CODE_LINES, MOST_EVENTS, MOST_PASS_PLACES, NAME_CONTROLS, QUESTION_KINDS,
+                    REPORTS, RESULTS, SMALLEST_N, STEPS, TOKEN, VERDICTS)
 
 # The answers' file. Its columns, and what the page sends, are in docs/page.md.
 COLUMNS = ("time", "class", "id", "name", "N", "clock", "list", "sort", "report", "steps",
@@ -153,11 +153,46 @@ def check_question(event):
     one_of(event, "kind", QUESTION_KINDS)
 
 
+# Numbers in decimal, without leading zeros, apart by single spaces: the places of a pass made
+# by hand, the lines of a pass put in order.
+NUMBERS = r"(?:0|[1-9][0-9]?)(?: (?:0|[1-9][0-9]?))*"
+PLACES = re.compile(f"(?:{NUMBERS})?")
+ORDER = re.compile(f"(?:({NUMBERS}) )?\\|(?: ({NUMBERS}))?")
+
+
+def numbers_of(text):
+    return [int(number) for number in text.split(" ")] if text else []
+
+
+def check_pass_list(answer, n):
+    """The places of the buttons a pass made by hand pressed, "2 3 5", each below N."""
+    places = numbers_of(answer) if isinstance(answer, str) and PLACES.fullmatch(answer) else None
+    check(places is not None and len(places) <= MOST_PASS_PLACES
+          and all(place < min(MOST_PASS_PLACES, n) for place in places),
+          f"a pass-list answer must be at most {MOST_PASS_PLACES} places, each from 0 to "
+          f"{MOST_PASS_PLACES - 1} and below N, apart by single spaces, or shown")
+
+
+def check_order_code(answer):
+    """The lines of a pass put in order, kept then set aside, "3 0 2 1 | 5 4": each line of
+    the question once."""
+    parts = ORDER.fullmatch(answer) if isinstance(answer, str) else None
+    lines = sorted(numbers_of(parts[1]) + numbers_of(parts[2])) if parts else None
+    check(lines is not None and 1 <= len(lines) <= MOST_CODE_LINES
+          and lines == list(range(len(lines))),
+          f"an order-code answer must be the lines 0 to at most {MOST_CODE_LINES - 1}, each once, "
+          "those kept, then | and those set aside, apart by single spaces, or shown")
+
+
 def check_answer(event):
     check_question(event)
     answer = event.get("answer")
     if event["kind"] == "exchange":
         check(answer in ("yes", "no", "shown"), "an exchange's answer must be yes, no or shown")
+    elif event["kind"] == "pass-list" and answer != "shown":
+        check_pass_list(answer, event["n"])
+    elif event["kind"] == "order-code" and answer != "shown":
+        check_order_code(answer)
     elif answer != "shown":
         check(type(answer) is int and 0 <= answer <= LARGEST_ANSWER,
               f"a {event['kind']} answer must be a whole number from 0 to {LARGEST_ANSWER} "

@@ -2,7 +2,7 @@
 
 import re
 
-QUESTION_KINDS = ("exchange", "pass-swaps", "report-compares", "report-swaps")
+QUESTION_KINDS = ("exchange", "pass-swaps", "report-compares", "report-swaps", "pass-list", "order-code")
 REPORTS = ("worst", "random", "best")
 STEPS = ("passes", "compares")
 CHOICES = {"log": "Log(N)", "nlog": "NLog(N)", "half": "N(N-1)/2", "square": "N²", "minusOneSquared": "(N-1)²", "n": "N", "zero": "does not grow"}
@@ -16,6 +16,8 @@ LARGEST_SERIES = 4096
 LARGEST_CLOCK = 4294967295
 LARGEST_COUNT = 1000000000
 LARGEST_ANSWER = 1000000000000
+MOST_PASS_PLACES = 32
+MOST_CODE_LINES = 32
 LARGEST_BODY = 65536
 EVENT_TYPES = ("open", "answer", "heartbeat", "end", "growth")
 RESULTS = ("right", "wrong", "shown")

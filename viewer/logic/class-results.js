@@ -26,7 +26,7 @@
     const HEARTBEAT_EVERY_MS = 20000;
 
     const { LARGEST_BODY, LONGEST_NAME, ID_RULE, TOKEN_RULE, LIST_RULE, STEPS, REPORTS, RESULTS, LARGEST_CLOCK, SMALLEST_N, LARGEST_N,
-        LARGEST_SERIES, LARGEST_ANSWER, LARGEST_SEQ, LARGEST_SECONDS, MOST_EVENTS, NAME_CONTROLS, CHOICES, VERDICTS } = Rules;
+        LARGEST_SERIES, LARGEST_ANSWER, MOST_PASS_PLACES, MOST_CODE_LINES, LARGEST_SEQ, LARGEST_SECONDS, MOST_EVENTS, NAME_CONTROLS, CHOICES, VERDICTS } = Rules;
     const KINDS = Rules.QUESTION_KINDS;
     const SORTS = Sorts.KEYS;
 
@@ -228,19 +228,50 @@
     }
 
     // The answer as the server takes it: 'yes' or 'no' for an exchange, a
-    // whole number for a count, 'shown' for Show me. A count typed past
+    // whole number for a count, the text of a pass made by hand or put in
+    // order (madeAnswerFits), 'shown' for Show me. A count typed past
     // 10^12, far past any right one, is sent as 10^12.
-    function answerOf(kind, answer) {
+    function answerOf(kind, answer, n) {
         if (answer === 'shown' || (kind === 'exchange' && (answer === 'yes' || answer === 'no'))) {
             return answer;
         }
+        if (kind === 'pass-list' || kind === 'order-code') {
+            return madeAnswerFits(kind, answer, n) ? answer : null;
+        }
         return kind !== 'exchange' && isWhole(answer, 0, Number.MAX_SAFE_INTEGER) ? Math.min(answer, LARGEST_ANSWER) : null;
+    }
+
+    // Numbers in decimal, without leading zeros, apart by single spaces.
+    const NUMBERS = '(?:0|[1-9][0-9]?)(?: (?:0|[1-9][0-9]?))*';
+    const PLACES_RULE = new RegExp('^(?:' + NUMBERS + ')?$');
+    const ORDER_RULE = new RegExp('^(?:(' + NUMBERS + ') )?\\|(?: (' + NUMBERS + '))?$');
+    const numbersOf = (text) => (text ? text.split(' ').map(Number) : []);
+
+    // A pass made by hand: the places of the buttons pressed, "2 3 5", at
+    // most MOST_PASS_PLACES of them, each below that and below N; "" for
+    // none. A pass put in order: the lines kept, "|", the lines set aside,
+    // "3 0 2 1 | 5 4", each line of the question, 0 to MOST_CODE_LINES - 1,
+    // once.
+    function madeAnswerFits(kind, answer, n) {
+        if (typeof answer !== 'string') {
+            return false;
+        }
+        if (kind === 'pass-list') {
+            const places = PLACES_RULE.test(answer) ? numbersOf(answer) : null;
+            return places !== null && places.length <= MOST_PASS_PLACES && places.every((place) => place < MOST_PASS_PLACES && place < n);
+        }
+        const parts = ORDER_RULE.exec(answer);
+        if (!parts) {
+            return false;
+        }
+        const lines = [...numbersOf(parts[1]), ...numbersOf(parts[2])];
+        return lines.length >= 1 && lines.length <= MOST_CODE_LINES && lines.slice().sort((a, b) => a - b).every((line, k) => line === k);
     }
 
     // `seconds` from the question's opening to its answer.
     function answerEvent(effect, seconds) {
         const facts = questionFacts(effect);
-        const answer = answerOf(effect.kind, effect.answer);
+        const answer = facts && answerOf(effect.kind, effect.answer, facts.n);
         if (!facts || answer === null || !RESULTS.includes(effect.result) || (answer === 'shown') !== (effect.result === 'shown')) {
             return null;
         }

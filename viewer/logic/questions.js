@@ -9,6 +9,8 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const PassByHand = globalThis.PassByHand || require('./pass-by-hand.js');
+    const CodeOrder = globalThis.CodeOrder || require('./code-order.js');
     const plural = Shared.plural;
 
     // The kinds of question, as a result names them to the server.
@@ -19,7 +21,15 @@
         'pass-swaps': 'exchanges of a pass',
         'report-compares': 'compares of a report',
         'report-swaps': 'exchanges of a report',
+        'pass-list': 'a pass made by hand',
+        'order-code': 'the pass put in order',
     };
+    // The kinds asked when a link names none: those the page asked before
+    // the pass was made by hand or put in order.
+    const DEFAULT_KINDS = ['exchange', 'pass-swaps', 'report-compares', 'report-swaps'];
+    // The kinds whose answer the student makes (an arrangement checked as a
+    // whole) rather than says.
+    const MADE = ['pass-list', 'order-code'];
 
     const VERDICTS = { right: 'Right', wrong: 'Not this time', shown: 'Here is the answer' };
 
@@ -111,6 +121,12 @@
             (compares ? 'compares' : 'swaps') + ' = ' + total + '".';
     }
 
+    // The feedback on a pass made or put in order: what differs first, then
+    // the pass itself.
+    function madeFeedback(result, why, reason) {
+        return VERDICTS[result] + '. ' + (result === 'wrong' ? why + ' ' : '') + reason;
+    }
+
     function feedbackText(kind, result, reason, said) {
         if (kind === 'exchange') {
             return VERDICTS[result] + ': ' + reason;
@@ -135,7 +151,13 @@
     //     and `lines`, { test, swapCount, swap }, the line numbers of the if,
     //     ++swapCount and the exchange; null for a sort whose compares the
     //     page cannot replay;
-    //   cut: whether the run was stopped or is cut short.
+    //   cut: whether the run was stopped or is cut short;
+    //   kinds: the kinds asked (DEFAULT_KINDS when not given);
+    //   sort: the run's sort's key, for the pass made by hand and put in
+    //     order; seed: a text the run gives (its clock value, or its
+    //     incoming list's digest), which shuffles the lines put in order
+    //     the same way each time the run is opened;
+    //   each report's list(k): the list of stage k, for the pass by hand.
     // A place is { report (key), steps: 'passes' | 'compares', stage }.
     function createQuiz(run) {
         const reports = new Map();
@@ -151,6 +173,8 @@
         }
         const predictable = run.reports.some((report) => report.count >= 2);
         const code = run.code || null;
+        const kinds = new Set(run.kinds || DEFAULT_KINDS);
+        let orderAnswered = false; // order-code is asked once a run
         const score = { right: 0, asked: 0, kinds: Object.fromEntries(KINDS.map((kind) => [kind, { right: 0, asked: 0 }])) };
         const mistakes = [];
         // What each report was asked since its predictions last ended, by
@@ -221,12 +245,24 @@
                 return false;
             }
             if (where.steps === 'passes') {
-                return where.stage <= at.lastPass;
+                return passKind(at) !== null && where.stage <= at.lastPass;
             }
-            return code !== null && where.stage <= at.compareAt[at.lastPass];
+            return kinds.has('exchange') && code !== null && where.stage <= at.compareAt[at.lastPass];
+        }
+
+        // What a pass step of the report asks: the pass made by hand, up to
+        // the N its row of buttons takes, in place of its exchanges counted.
+        function passKind(at) {
+            if (kinds.has('pass-list') && at.report.count <= PassByHand.MOST) {
+                return 'pass-list';
+            }
+            return kinds.has('pass-swaps') ? 'pass-swaps' : null;
         }
 
         function reportQuestion(at, kind) {
+            if (kind === 'order-code') {
+                return orderQuestion(at);
+            }
             const compares = kind === 'report-compares';
             return {
                 question: {
@@ -242,17 +278,65 @@
         }
 
         // The report questions not yet asked, while the report's end is
-        // unseen: a report with a summary, at N of 2 or more.
-        function nextReportQuestion(at) {
+        // unseen: a report with a summary, at N of 2 or more; before them,
+        // once a run, its pass put in order, unless `orderLeft` out.
+        function nextReportKind(at, orderLeft) {
+            if (!orderLeft && kinds.has('order-code') && !orderAnswered && at.report.count >= 2) {
+                return 'order-code';
+            }
             if (!at.report.summary || at.report.count < 2 || isShown({ report: at.report.key, steps: 'passes', stage: at.lastPass })) {
                 return null;
             }
-            const kind = ['report-compares', 'report-swaps'].find((k) => !at.asked[k]);
+            return ['report-compares', 'report-swaps'].find((k) => kinds.has(k) && !at.asked[k]) || null;
+        }
+
+        function nextReportQuestion(at) {
+            const kind = nextReportKind(at);
             return kind ? reportQuestion(at, kind) : null;
+        }
+
+        // The pass before stage k made by hand: graded on its exchanges where
+        // the compares are replayed, else on the list it makes.
+        function passListQuestion(at, k) {
+            const stages = at.report.stages;
+            const pass = stages[k].pass;
+            const backward = code !== null && code.jFromLeft === 1;
+            const before = at.report.list(k - 1);
+            const work = PassByHand.start(before, backward);
+            const compares = code === null ? null : PassByHand.passCompares(before, run.sort, stages[k].compares - stages[k - 1].compares);
+            return {
+                question: { kind: 'pass-list', place: { ...place }, text: 'Make pass #' + pass + ': exchange the neighbours the pass exchanges.',
+                    detail: backward ? 'Each value\'s button j exchanges a[j - 1] and a[j]: it and the value to its left.'
+                        : 'Each value\'s button j exchanges a[j] and a[j + 1]: it and the value to its right.' },
+                work,
+                answer: compares ? compares.filter((step) => step.exchanged).map((step) => step.place).join(' ') : null,
+                grade: () => (compares ? PassByHand.gradeExchanges(work, compares, code.greater) : PassByHand.gradeList(work, at.report.list(k))),
+                said: () => PassByHand.answerText(work),
+                reason: passSentence(pass, stages[k - 1].swaps, stages[k].swaps),
+            };
+        }
+
+        // The run's sort's pass put in order: asked at stage 0 of the report
+        // shown, before its own questions.
+        function orderQuestion(at) {
+            const work = CodeOrder.start(run.sort, CodeOrder.seedOf(run.seed || ''));
+            return {
+                question: { kind: 'order-code', place: { ...place, stage: 0 }, text: 'Put the pass in order: set aside the two lines of other sorts\' passes.',
+                    detail: 'The lines of the sort\'s loops in main.cpp, shuffled, with two lines that are not this pass\'s.' },
+                work,
+                answer: null,
+                grade: () => CodeOrder.check(work),
+                said: () => CodeOrder.answerText(work),
+                reason: CodeOrder.reason(work),
+                report: at,
+            };
         }
 
         function stageQuestion(at, step) {
             const k = place.stage;
+            if (place.steps === 'passes' && passKind(at) === 'pass-list') {
+                return passListQuestion(at, k);
+            }
             if (place.steps === 'passes') {
                 const before = at.report.stages[k - 1].swaps;
                 const after = at.report.stages[k].swaps;
@@ -320,12 +404,16 @@
             }
             // A report question left open by a change of step kind stays open.
             if (how === 'switch' && pending && pending.report === at) {
+                if (pending.question.kind === 'order-code') {
+                    return opened({ ...pending, question: { ...pending.question, place: { ...place, stage: 0 } } });
+                }
                 return opened(reportQuestion(at, pending.question.kind));
             }
             return how === 'open' ? opened(nextReportQuestion(at)) : null;
         }
 
-        function record(result, said) {
+        // `why`, for a made answer that is wrong: what in it differs.
+        function record(result, said, why) {
             const { question, answer, reason } = open;
             const kind = question.kind;
             const feedback = {
@@ -334,7 +422,7 @@
                 correct: result === 'right',
                 shown: result === 'shown',
                 answer,
-                text: feedbackText(kind, result, reason, said),
+                text: MADE.includes(kind) ? madeFeedback(result, why, reason) : feedbackText(kind, result, reason, said),
             };
             const tally = tallyOf(question.place);
             score.asked++;
@@ -352,7 +440,9 @@
                 tally.mistakes.push({ stage: question.place.stage, kind, answer: given });
             }
             const at = open.report;
-            if (at) {
+            if (kind === 'order-code') {
+                orderAnswered = true;
+            } else if (at) {
                 at.asked[kind] = true;
             } else {
                 markShown(question.place);
@@ -405,6 +495,10 @@
             if (!open) {
                 return null;
             }
+            if (MADE.includes(open.question.kind)) {
+                const graded = open.grade();
+                return record(graded.right ? 'right' : 'wrong', open.said(), graded.why);
+            }
             if (open.question.kind === 'exchange') {
                 if (value !== 'yes' && value !== 'no') {
                     return { problem: 'Answer yes or no.' };
@@ -421,6 +515,35 @@
         // Show me: asked, and not right.
         function show() {
             return open ? record('shown') : null;
+        }
+
+        // The pass made by hand: the button at `place` pressed, or the last
+        // exchange taken back. Whether the list changed.
+        function exchange(place) {
+            return Boolean(open && open.question.kind === 'pass-list' && PassByHand.exchange(open.work, place));
+        }
+
+        function undo() {
+            return Boolean(open && open.question.kind === 'pass-list' && PassByHand.undo(open.work));
+        }
+
+        // The pass put in order: line `line` moved 'up', 'down' or 'aside'.
+        function move(line, how) {
+            return Boolean(open && open.question.kind === 'order-code' && CodeOrder.move(open.work, line, how));
+        }
+
+        // What the student has made so far of the open question, for the
+        // view: the list and its buttons, or the lines in their order.
+        function work() {
+            if (!open || !MADE.includes(open.question.kind)) {
+                return null;
+            }
+            if (open.question.kind === 'pass-list') {
+                const made = open.work.exchanges.length;
+                return { kind: 'pass-list', values: open.work.list.slice(), buttons: PassByHand.buttons(open.work), exchanges: made,
+                    full: made >= PassByHand.MOST };
+            }
+            return { kind: 'order-code', lines: open.work.items.map(({ line, text, aside }) => ({ line, text, aside })) };
         }
 
         // The first stage after `where` and up to `to` where a step would ask:
@@ -459,8 +582,7 @@
         // compares) are held back: until its questions are answered or its
         // last pass shown.
         function reportHeld(key) {
-            const at = entry(key);
-            return nextReportQuestion(at) !== null;
+            return nextReportKind(entry(key), true) !== null;
         }
 
         function note() {
@@ -497,9 +619,15 @@
             get note() {
                 return note();
             },
+            get work() {
+                return work();
+            },
             arrive,
             answer,
             show,
+            exchange,
+            undo,
+            move,
             isShown,
             nextAsked,
             placeAfterSwitch,
@@ -512,5 +640,5 @@
         return score.right + ' of ' + score.asked + ' right';
     }
 
-    Shared.publish('Questions', { KINDS, KIND_NAMES, createQuiz, scoreText, parseCount }, typeof module === 'object' ? module : null);
+    Shared.publish('Questions', { KINDS, KIND_NAMES, DEFAULT_KINDS, createQuiz, scoreText, parseCount }, typeof module === 'object' ? module : null);
 })();

@@ -36,15 +36,20 @@
     // The run as questions.js takes it: plain data of its printed lines, and
     // the code of its sort as the panel shows it, for a sort whose compares
     // are replayed.
-    function quizInput(run) {
+    // `kinds`, the kinds asked; `seed`, what shuffles the pass put in order.
+    function quizInput(run, kinds, seed) {
         const code = comparesReplayed(run) ? StageWords.codeOf(run.sort) : null;
         const line = (role) => code.lines.find((entry) => entry.role === role).line;
         return {
+            kinds,
+            sort: run.sort,
+            seed,
             reports: run.reports.map((report) => ({
                 key: report.key,
                 title: report.title,
                 count: report.count,
                 summary: report.summary,
+                list: (k) => Array.from(Stages.stageValues(report, k)),
                 stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...Stages.stageInfo(report, k),
                     compares: report.compares[k], swaps: report.swaps[k] })),
             })),
@@ -53,11 +58,13 @@
         };
     }
 
-    // A new session. `options.mode` and `options.steps`, as a link gives
-    // them (see linkOptions); `options.shortcuts` false, as the student
-    // left #shortcuts, turns Y, N and space off (see key).
+    // A new session. `options.mode`, `options.steps` and `options.questions`
+    // (the kinds asked), as a link gives them (see linkOptions);
+    // `options.shortcuts` false, as the student left #shortcuts, turns Y, N
+    // and space off (see key).
     function create(options) {
         const given = options || {};
+        const kinds = knownKinds(given.questions);
         const state = {
             run: null,
             report: null,
@@ -123,15 +130,17 @@
                 !state.quiz.isShown({ report: report.key, steps: 'passes', stage: lastPassStage(report) });
         }
 
+        // A question at a report's incoming list: its totals, or its pass
+        // put in order, which comes before them.
         function reportQuestionOpen() {
-            return questionOpen() && state.quiz.question.kind.startsWith('report-');
+            return questionOpen() && (state.quiz.question.kind.startsWith('report-') || state.quiz.question.kind === 'order-code');
         }
 
         // Whether the stage shown is the one a question asks about, which is
         // then drawn as it was before.
         function askedHere() {
             const question = state.quiz && state.quiz.question;
-            return Boolean(question) && (question.kind === 'exchange' || question.kind === 'pass-swaps');
+            return Boolean(question) && ['exchange', 'pass-swaps', 'pass-list'].includes(question.kind);
         }
 
         // A step kind the run allows: compare steps only where its compares
@@ -439,7 +448,7 @@
                 return;
             }
             if (!state.kept || state.kept.run !== state.run) {
-                state.kept = { run: state.run, quiz: Questions.createQuiz(quizInput(state.run)) };
+                state.kept = { run: state.run, quiz: Questions.createQuiz(quizInput(state.run, kinds, seedText(state.run))) };
             }
             state.quiz = state.kept.quiz;
             state.predictNote = state.quiz.note;
@@ -479,6 +488,22 @@
                 tellAnswered(outcome.given);
                 answered(outcome, now);
             }
+        }
+
+        // The run's own text that shuffles its pass put in order: its clock
+        // value, or for a run the page did not make its first incoming list.
+        function seedText(run) {
+            return state.clock !== null ? String(state.clock) : ListDigest.listDigest(Stages.stageValues(run.reports[0], 0));
+        }
+
+        // A pass made by hand, or put in order: the open question's work
+        // changed, the stage drawn as made. `refused`, what is said when
+        // the change cannot be made.
+        function work(change, refused) {
+            if (!questionOpen()) {
+                return;
+            }
+            state.problem = change(state.quiz) ? '' : refused || '';
         }
 
         // ---- What the page hears of predict mode ----
@@ -570,7 +595,21 @@
         // which keep their keys for themselves). While a question is open,
         // space only goes back to it, and Y and N answer an exchange wherever
         // the focus is. Returns whether the key was taken.
+        // A pass made by hand keeps ← and → for its row of buttons
+        // (`target` 'pass-bar'); the pass put in order takes Alt+↑ and Alt+↓
+        // on a line (`target` 'code-line', `line` its data-line).
         function key(press, now) {
+            if (press.target === 'code-line' && press.altKey && !press.ctrlKey && !press.metaKey && questionOpen() &&
+                (press.key === 'ArrowUp' || press.key === 'ArrowDown')) {
+                work((quiz) => quiz.move(press.line, press.key === 'ArrowUp' ? 'up' : 'down'));
+                return true;
+            }
+            // On the question's own controls space is theirs, and the focus
+            // already on the question.
+            const made = press.target === 'pass-bar' || press.target === 'code-line';
+            if ((press.target === 'pass-bar' && (press.key === 'ArrowLeft' || press.key === 'ArrowRight')) || (made && press.key === ' ')) {
+                return false;
+            }
             if (!state.report || press.altKey || press.ctrlKey || press.metaKey || press.target === 'field') {
                 return false;
             }
@@ -638,6 +677,9 @@
             case 'tick': if (hasReport) { changed = tick(event.time, event.speed); } else { pause(); } break;
             case 'answer': answer(event.value, now); break;
             case 'show': showAnswer(now); break;
+            case 'exchange': work((quiz) => quiz.exchange(event.place), state.quiz && state.quiz.work && state.quiz.work.full ? MOST_EXCHANGES_SAID : ''); break;
+            case 'undo': work((quiz) => quiz.undo()); break;
+            case 'move': work((quiz) => quiz.move(event.line, event.how)); break;
             case 'mistake': goToMistake(event.entry); break;
             case 'mode': setMode(event.mode === 'predict' ? 'predict' : 'watch'); break;
             case 'key': taken = key(event, now); changed = taken; break;
@@ -661,6 +703,9 @@
                 playing: state.playing,
                 predict: predictView(),
                 focus: state.focus,
+                // The pass put in order stands in the code panel: hidden
+                // while it is asked.
+                codeHeld: questionOpen() && state.quiz.question.kind === 'order-code',
             };
             if (!base.shown) {
                 return base;
@@ -699,6 +744,7 @@
                 on: state.mode === 'predict',
                 note: state.mode === 'predict' && state.run ? state.predictNote : null,
                 question: quiz ? quiz.question : null,
+                work: quiz ? quiz.work : null,
                 feedback: state.feedback,
                 problem: state.problem,
                 score: quiz ? quiz.score : null,
@@ -741,14 +787,24 @@
             if (state.steps === 'compares' && state.stage > 0) {
                 return StageWords.compareStage({ ...at, step: state.replay, list: state.scratch });
             }
-            return StageWords.passStage({ ...at, steps: state.steps, passesHeld: passesHeld() });
+            const stage = StageWords.passStage({ ...at, steps: state.steps, passesHeld: passesHeld() });
+            const made = asked && state.quiz.work;
+            if (!made || made.kind !== 'pass-list') {
+                return stage;
+            }
+            // The pass made by hand: the list as the student makes it, what
+            // changed from the list before marked.
+            return { ...stage, values: Int32Array.from(made.values), previous: stage.values,
+                label: state.report.title + ' pass ' + stage.name + ' as you make it: ' + state.report.count + ' bars' };
         }
 
         // The query of "Link to this run": predict mode and the step kind,
         // while predict mode is on.
+        // The kinds asked go with them where they are not the default.
         function linkQuery(href) {
-            const plain = href.replace(/&(mode|steps)=[^&]*/g, '');
-            return state.mode === 'predict' ? plain + '&mode=predict&steps=' + state.steps : plain;
+            const plain = href.replace(/&(mode|steps|questions)=[^&]*/g, '');
+            const asked = kinds.join(',') === Questions.DEFAULT_KINDS.join(',') ? '' : '&questions=' + kinds.join(',');
+            return state.mode === 'predict' ? plain + '&mode=predict&steps=' + state.steps + asked : plain;
         }
 
         state.steps = given.steps === 'compares' ? 'compares' : 'passes';
@@ -769,6 +825,9 @@
         };
     }
 
+    // Said when a pass made by hand has as many exchanges as an answer takes.
+    const MOST_EXCHANGES_SAID = 'That makes more exchanges than the pass can: take some back with Undo, or check.';
+
     // The answer a key gives to an exchange question, or null: Y and N.
     function keyAnswer(key) {
         return { y: 'yes', Y: 'yes', n: 'no', N: 'no' }[key] || null;
@@ -786,12 +845,22 @@
         return lessMotion ? Math.min(...offered) : chosen;
     }
 
+    // The kinds of `list` the page asks, in its order of kinds; unknown ones
+    // left out, and the default kinds for none.
+    function knownKinds(list) {
+        const named = new Set(list || []);
+        const known = Questions.KINDS.filter((kind) => named.has(kind));
+        return known.length > 0 ? known : Questions.DEFAULT_KINDS.slice();
+    }
+
     // ?mode=predict opens the page in predict mode, in pass steps unless
-    // ?steps=compares; a missing or unknown mode is watch.
+    // ?steps=compares; a missing or unknown mode is watch. ?questions= names
+    // the kinds asked, comma-separated.
     function linkOptions(search) {
         const params = new URLSearchParams(search);
         const mode = params.get('mode') === 'predict' ? 'predict' : 'watch';
-        return { mode, steps: params.get('steps') === 'compares' ? 'compares' : 'passes' };
+        const questions = knownKinds((params.get('questions') || '').split(','));
+        return { mode, steps: params.get('steps') === 'compares' ? 'compares' : 'passes', questions };
     }
 
     Shared.publish('Session', { create, linkOptions, keyAnswer, startSpeed },

@@ -15,6 +15,8 @@
         'pass-swaps': 'Exchanges of a pass',
         'report-compares': 'Compares of a report',
         'report-swaps': 'Exchanges of a report',
+        'pass-list': 'A pass made by hand',
+        'order-code': 'The pass put in order',
         growth: 'How the counts grow',
     };
     const KINDS = [...Rules.QUESTION_KINDS, 'growth'].map((key) => ({ key, title: TITLES[key] }));
@@ -64,8 +66,9 @@
     }
 
     // "12: 4 students"
+    // A pass made by hand with no exchange is sent as no text.
     function answerText(answer) {
-        return answer.answer + ': ' + Shared.plural(answer.students, 'student');
+        return (answer.answer === '' ? 'no exchange' : answer.answer) + ': ' + Shared.plural(answer.students, 'student');
     }
 
     // "Shown the answer: 3 students"

@@ -64,8 +64,8 @@ function bodyOf(events, name = 'Ada', student = STUDENT) {
 
 // A session of run 8 in predict mode, made with clock 0, and every effect
 // the room's answers hear from it.
-function predictRun(steps, moves) {
-    const session = Session.create({ mode: 'predict', steps });
+function predictRun(steps, moves, questions) {
+    const session = Session.create({ mode: 'predict', steps, questions });
     const effects = [];
     const send = (event) => effects.push(...session.dispatch(event).effects);
     send({ type: 'load', clock: 0 });
@@ -94,17 +94,35 @@ function answerEverything(steps) {
     return predictRun(steps, moves);
 }
 
+// The pass put in order (`order`, its moves then its answer) and every
+// pass made by hand, in pass steps: made right, wrong, with nothing or
+// shown in turn.
+function makeEverything(order) {
+    const moves = [];
+    for (const key of ['worst', 'random', 'best']) {
+        moves.push({ type: 'report', key });
+        for (let s = 0; s < 10; s++) {
+            const made = [[0, 1, 2, 3, 4, 5, 6], [], [6, 5, 0, 2], null][s % 4];
+            moves.push({ type: 'step', by: 1 }, ...(made || []).map((place) => ({ type: 'exchange', place })), made ? { type: 'answer' } : { type: 'show' });
+        }
+    }
+    return predictRun('passes', [...order, ...moves], ['pass-list', 'order-code']);
+}
+
 test('every event of a run answered in both step kinds, and a growth series and a heartbeat, pass the server\'s checks', { skip: WITHOUT_CHECKS }, () => {
     let clock = 0;
     const lesson = C.createLessonEvents(() => (clock += 1500));
-    const events = [...answerEverything('passes'), ...answerEverything('compares')].map((effect) => lesson.eventOf(effect)).filter(Boolean);
+    const events = [...answerEverything('passes'), ...answerEverything('compares'), ...makeEverything([{ type: 'show' }]),
+        ...makeEverything([{ type: 'move', line: 3, how: 'aside' }, { type: 'move', line: 5, how: 'up' }, { type: 'answer' }])].map((effect) => lesson.eventOf(effect))
+        .filter(Boolean);
     const types = new Set(events.map((event) => event.type + (event.kind ? ' ' + event.kind : '') + (event.result ? ' ' + event.result : '')));
-    for (const kind of ['exchange', 'pass-swaps', 'report-compares', 'report-swaps']) {
+    for (const kind of ['exchange', 'pass-swaps', 'report-compares', 'report-swaps', 'pass-list', 'order-code']) {
         for (const type of ['open ' + kind, 'answer ' + kind + ' shown', 'answer ' + kind + ' wrong']) {
             assert.ok(types.has(type), type);
         }
     }
-    assert.ok(types.has('end') && types.has('answer exchange right'));
+    assert.ok(types.has('end') && types.has('answer exchange right') && types.has('answer pass-list right'));
+    assert.ok(events.some((event) => event.kind === 'pass-list' && event.answer === ''), 'a pass made with no exchange');
     const questions = ['worst', 'random', 'best'].flatMap((report) => ['compares', 'swaps'].map((count) =>
         ({ report, count, choice: count === 'compares' ? 'minusOneSquared' : 'half', verdict: 'right' })));
     const more = [C.growthEvent({ largest: 4096, clock: 4294967295, questions }), C.heartbeatEvent()];
@@ -163,6 +181,10 @@ test('the events: an opening, an answer, an end, a growth series, a heartbeat, w
         ['Show me', 'exchange', 'shown', 'shown', 1, { answer: 'shown', result: 'shown', seconds: 1 }],
         ['a count past 10^12, sent as 10^12', 'report-swaps', 999999999999999, 'wrong', 1, { answer: 1e12, result: 'wrong', seconds: 1 }],
         ['a day and more, capped at a day', 'pass-swaps', 1, 'right', 90000.5, { answer: 1, result: 'right', seconds: 86400 }],
+        ['a pass made by hand: its places', 'pass-list', '2 3 5', 'wrong', 4, { answer: '2 3 5', result: 'wrong', seconds: 4 }],
+        ['a pass made with no exchange', 'pass-list', '', 'wrong', 4, { answer: '', result: 'wrong', seconds: 4 }],
+        ['a pass put in order', 'order-code', '3 0 2 1 4 5 | 6 7', 'right', 4, { answer: '3 0 2 1 4 5 | 6 7', result: 'right', seconds: 4 }],
+        ['a pass put in order, shown', 'order-code', 'shown', 'shown', 4, { answer: 'shown', result: 'shown', seconds: 4 }],
     ]) {
         assert.deepEqual(C.answerEvent({ ...effect, type: 'answered', kind, answer, result }, seconds),
             { type: 'answer', ...FACTS, stage: 3, kind, ...expected }, why);
@@ -193,6 +215,14 @@ test('what the server could not take is never made: a run the page did not make,
         ['shown, not said shown', 'pass-swaps', 'shown', 'wrong'],
         ['said shown, not shown', 'pass-swaps', 4, 'shown'],
         ['below 0', 'pass-swaps', -1, 'wrong'],
+        ['a pass made by hand as a number', 'pass-list', 2, 'wrong'],
+        ['a place past N - 1', 'pass-list', '2 8', 'wrong'],
+        ['33 places', 'pass-list', Array(33).fill('1').join(' '), 'wrong'],
+        ['places apart by two spaces', 'pass-list', '2  3', 'wrong'],
+        ['a line twice', 'order-code', '0 1 1 | 2', 'wrong'],
+        ['a line missing', 'order-code', '0 2 | 3', 'wrong'],
+        ['no bar', 'order-code', '0 1 2', 'wrong'],
+        ['33 lines', 'order-code', Array.from({ length: 33 }, (_, k) => k).join(' ') + ' |', 'wrong'],
     ]) {
         assert.equal(C.answerEvent({ ...effect, type: 'answered', kind, answer, result }, 1), null, why);
     }

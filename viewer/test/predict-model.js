@@ -138,7 +138,7 @@ function feedbackText(q, how) {
 }
 
 function emptyKinds() {
-    return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0' };
+    return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0', 'pass-list': '0 of 0', 'order-code': '0 of 0' };
 }
 
 const run8 = support.dataRun('run-8.txt');
@@ -177,7 +177,8 @@ function assertAnswered(after, q, how, questions, runCase, where) {
 
 // A new tally of a run's answers: the score and the mistakes expected.
 function newTally() {
-    return { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0] }, mistakes: [] };
+    return { right: 0, asked: 0, kinds: { exchange: [0, 0], 'pass-swaps': [0, 0], 'report-compares': [0, 0], 'report-swaps': [0, 0], 'pass-list': [0, 0],
+        'order-code': [0, 0] }, mistakes: [] };
 }
 
 // `q` answered as `how` at `place` ({ report, steps, stage }), counted.

@@ -136,7 +136,7 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
     const { page } = await openView();
     try {
         const kinds = () => page.$$eval('#score [data-kind]', (items) => items.map((li) => [li.dataset.kind, li.textContent]));
-        assert.deepEqual((await kinds()).map(([, text]) => text.replace(/^.*: /, '')), ['0 of 0', '0 of 0', '0 of 0', '0 of 0']);
+        assert.deepEqual((await kinds()).map(([, text]) => text.replace(/^.*: /, '')), Array(6).fill('0 of 0'));
         await page.evaluate(() => globalThis.QuestionView.ask(globalThis.quiz.arrive({ report: 'worst', steps: 'passes', stage: 0 }, 'open')));
         const open = await questionState(page);
         assert.deepEqual(open, { hidden: false, kind: 'report-compares', live: 'polite', visible: ['number', 'check', 'show'], focus: 'number',
@@ -163,7 +163,7 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
         });
         assert.deepEqual(await page.$eval('#score', (e) => [e.dataset.right, e.dataset.asked, e.querySelector('.score-total').textContent]), ['1', '2', '1 of 2 right']);
         assert.deepEqual((await kinds()).map(([kind, text]) => kind + ' ' + text.replace(/^.*: /, '')),
-            ['exchange 0 of 0', 'pass-swaps 0 of 0', 'report-compares 1 of 1', 'report-swaps 0 of 1']);
+            ['exchange 0 of 0', 'pass-swaps 0 of 0', 'report-compares 1 of 1', 'report-swaps 0 of 1', 'pass-list 0 of 0', 'order-code 0 of 0']);
         const items = await page.$$eval('#mistakes li', (list) => list.map((li) => ({ ...li.dataset, button: li.querySelector('button').textContent })));
         assert.deepEqual(items, [{ report: 'worst', steps: 'passes', stage: '0', kind: 'report-swaps', result: 'wrong',
             button: 'worst Case: pass steps, stage 0: How many exchanges will this report make in all? (missed)' }]);
@@ -192,7 +192,8 @@ test('a count question: typed and checked by Enter or by Check, the focus back o
 test('many mistakes: one list of them all to a screen reader, numbered on, drawn in blocks of 50 that are only added to; the focus rings whole; no quiz, no score', async () => {
     const { page, seen } = await openView();
     try {
-        const nothing = { right: 0, asked: 0, kinds: Object.fromEntries(['exchange', 'pass-swaps', 'report-compares', 'report-swaps'].map((k) => [k, { right: 0, asked: 0 }])) };
+        const nothing = { right: 0, asked: 0, kinds: Object.fromEntries(['exchange', 'pass-swaps', 'report-compares', 'report-swaps', 'pass-list', 'order-code']
+            .map((k) => [k, { right: 0, asked: 0 }])) };
         const total = { ...nothing, asked: 200, kinds: { ...nothing.kinds, exchange: { right: 0, asked: 200 } } };
         const draw = (count, score = total) => page.evaluate(([mistakes, given]) => globalThis.QuestionView.score(given, mistakes), [madeUp(count), score]);
         const blocks = () => page.$$eval('#mistakes > *', (list) => list.map((block) => block.start + ':' + block.children.length));
@@ -230,7 +231,7 @@ test('many mistakes: one list of them all to a screen reader, numbered on, drawn
         assert.deepEqual(await blocks(), []);
         assert.deepEqual(await page.$eval('#score', (e) => [e.dataset.right, e.dataset.asked, e.querySelector('.score-total').textContent,
             ...[...e.querySelectorAll('[data-kind]')].map((li) => li.dataset.asked + ' ' + li.textContent.replace(/^.*: /, ''))]),
-        ['0', '0', '0 of 0 right', '0 0 of 0', '0 0 of 0', '0 0 of 0', '0 0 of 0']);
+        ['0', '0', '0 of 0 right', ...Array(6).fill('0 0 of 0')]);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();

@@ -471,7 +471,8 @@ test('Show me counts as asked, not right, and lists a mistake whose stage a jump
     assert.equal(quiz.arrive(compares(2), 'step', compareStep(run, 'worst', 2)).kind, 'exchange');
     quiz.answer('no'); // 8 > 6: it exchanges
     assert.deepEqual(quiz.score, { right: 2, asked: 4, kinds: { exchange: { right: 0, asked: 2 }, 'pass-swaps': { right: 0, asked: 0 },
-        'report-compares': { right: 1, asked: 1 }, 'report-swaps': { right: 1, asked: 1 } } });
+        'report-compares': { right: 1, asked: 1 }, 'report-swaps': { right: 1, asked: 1 }, 'pass-list': { right: 0, asked: 0 },
+        'order-code': { right: 0, asked: 0 } } });
     const [first, second] = quiz.mistakes;
     assert.deepEqual([first.report, first.steps, first.stage, first.kind, first.result], ['worst', 'compares', 1, 'exchange', 'shown']);
     assert.deepEqual([second.stage, second.result], [2, 'wrong']);

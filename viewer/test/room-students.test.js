@@ -129,9 +129,11 @@ test('the score of each kind, right, wrong and shown apart, growth too', () => {
         'pass-swaps': { right: 1, wrong: 1, shown: 1 },
         'report-compares': { right: 0, wrong: 1, shown: 0 },
         'report-swaps': { right: 0, wrong: 0, shown: 0 },
+        'pass-list': { right: 0, wrong: 0, shown: 0 },
+        'order-code': { right: 0, wrong: 0, shown: 0 },
         growth: { right: 1, wrong: 1, shown: 0 },
     });
-    assert.deepEqual(Object.values(b.scores), Array(5).fill({ right: 0, wrong: 0, shown: 0 }));
+    assert.deepEqual(Object.values(b.scores), Array(7).fill({ right: 0, wrong: 0, shown: 0 }));
     // What a list gave stays as it was when more comes.
     students.add(answer('a', s(8), 'right', 4));
     assert.deepEqual(a.scores['pass-swaps'], { right: 1, wrong: 1, shown: 1 });

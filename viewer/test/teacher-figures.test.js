@@ -48,5 +48,7 @@ test('a question, its row of the most missed, and the lines of its spread', () =
     assert.equal(F.answerText({ answer: 'yes', students: 4 }), 'yes: 4 students');
     assert.equal(F.shownText(2), 'Shown the answer (Show me): 2 students');
     assert.equal(F.countText('stuck', 3), '3 stuck');
-    assert.deepEqual(F.KINDS.map((kind) => kind.key), ['exchange', 'pass-swaps', 'report-compares', 'report-swaps', 'growth']);
+    assert.equal(F.answerText({ answer: '', students: 2 }), 'no exchange: 2 students');
+    assert.deepEqual(F.KINDS.map((kind) => kind.key), ['exchange', 'pass-swaps', 'report-compares', 'report-swaps', 'pass-list', 'order-code', 'growth']);
+    assert.ok(F.KINDS.every((kind) => kind.title), 'each kind has its title');
 });

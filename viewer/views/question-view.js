@@ -9,13 +9,16 @@
     const $ = (id) => document.getElementById(id);
     let ui = null;
     let callbacks = {};
+    // The kinds whose answer is made (views/hand-view.js), and only checked here.
+    const MADE = ['pass-list', 'order-code'];
 
     function answerButton(name) {
         return ui.question.querySelector('[data-answer="' + name + '"]');
     }
 
-    // `given`: { answer(value), show(), mistake(entry) }, each called with
-    // what the student chose; value is 'yes', 'no' or the text typed.
+    // `given`: { answer(value), show(), undo(), mistake(entry) }, each
+    // called with what the student chose; value is 'yes', 'no', the text
+    // typed, or nothing for an answer made.
     // Called again, it only replaces the callbacks.
     function init(given) {
         callbacks = given;
@@ -41,6 +44,10 @@
             const name = button.dataset.answer;
             if (name === 'show') {
                 callbacks.show();
+            } else if (name === 'undo') {
+                callbacks.undo();
+            } else if (name === 'check' && MADE.includes(ui.question.dataset.kind)) {
+                callbacks.answer(); // what was made is the session's
             } else {
                 callbacks.answer(name === 'check' ? ui.number.value : name);
             }
@@ -81,9 +88,10 @@
         ui.detail.textContent = question.detail || '';
         ui.problem.textContent = '';
         ui.number.value = '';
-        for (const name of ['number', 'check']) {
-            answerButton(name).hidden = exchange;
-        }
+        const made = MADE.includes(question.kind);
+        answerButton('number').hidden = exchange || made;
+        answerButton('check').hidden = exchange;
+        answerButton('undo').hidden = question.kind !== 'pass-list';
         for (const name of ['yes', 'no']) {
             answerButton(name).hidden = !exchange;
         }
@@ -94,6 +102,10 @@
     // Back on the open question's first answer.
     function focus() {
         if (ui.question.hidden) {
+            return;
+        }
+        if (MADE.includes(ui.question.dataset.kind)) {
+            root.HandView.focus();
             return;
         }
         (ui.question.dataset.kind === 'exchange' ? answerButton('yes') : ui.number).focus();
@@ -109,7 +121,10 @@
     // What is wrong with an answer that counts nothing.
     function problem(text) {
         ui.problem.textContent = text;
-        focus();
+        // A pass made by hand keeps the focus on the button pressed.
+        if (!MADE.includes(ui.question.dataset.kind)) {
+            focus();
+        }
     }
 
     // The feedback on an answer, or none for null.

@@ -7,7 +7,7 @@
 (function () {
     'use strict';
 
-    const { Chart, QuestionView } = globalThis;
+    const { Chart, QuestionView, HandView } = globalThis;
     const $ = (id) => document.getElementById(id);
 
     function create() {
@@ -53,6 +53,7 @@
             predict: $('predict'),
             predictNote: $('predict-note'),
             predictScore: $('predict-score'),
+            code: $('code'),
         };
         // What was drawn last, by part.
         const drawn = { reports: null, sort: null, figures: null, question: null, problem: '', feedback: undefined, score: null, steps: null, mode: null };
@@ -79,6 +80,7 @@
             drawStage(view.stage);
             drawFigures(view.figures);
             drawControls(view);
+            ui.code.hidden = view.codeHeld;
             drawPredict(view.predict, view.focus);
             if (view.focus === 'next' && !ui.next.disabled) {
                 ui.next.focus({ preventScroll: true });
@@ -228,6 +230,9 @@
             if (predict.note !== null) {
                 ui.predictNote.textContent = predict.note;
             }
+            // What the student makes, drawn before its question puts the
+            // focus on it.
+            HandView.draw(predict.work);
             if (drawn.question !== predict.question) {
                 drawn.question = predict.question;
                 drawn.problem = '';
