@@ -237,10 +237,18 @@
         return keys.filter((key, k) => !traits.some((other) => within(other, traits[k])));
     }
 
+    // The traits that a question's answer turns on: a compare's on the
+    // test alone, a pass's on how it goes, not on when the sort stops.
+    const RELEVANT = {
+        exchange: ['equal'],
+        'pass-swaps': ['from-back', 'shrinks', 'equal', ONE_EXCHANGE],
+    };
+
     // One sentence: the right answer, and what the simplest of the keys
-    // would make of it; then how the run's sort (`runSort`) differs. `said`
-    // and `right` as the question takes them ('yes', 'no' or a count).
-    function sentence(keys, said, right, runSort) {
+    // would make of it; then how the run's sort (`runSort`) differs, in what
+    // the question's `kind` turns on. `said` and `right` as the question
+    // takes them ('yes', 'no' or a count).
+    function sentence(keys, said, right, runSort, kind) {
         const named = simplest(keys);
         const yesNo = typeof said === 'string';
         const told = (value) => (yesNo ? value.charAt(0).toUpperCase() + value.slice(1) : String(value));
@@ -250,7 +258,7 @@
         const runTraits = traitsOf(runSort);
         if (runTraits !== null) {
             const differences = [];
-            for (const trait of TRAITS) {
+            for (const trait of RELEVANT[kind] || TRAITS) {
                 const inNamed = named.some((key) => traitsOf(key).includes(trait));
                 if (inNamed && !runTraits.includes(trait)) {
                     differences.push(WORDS[trait].lacks);
@@ -312,7 +320,7 @@
                 return null;
             }
             const keys = fitsOf(question, said);
-            return keys.length > 0 ? { keys, text: sentence(keys, said, right, sort) } : null;
+            return keys.length > 0 ? { keys, text: sentence(keys, said, right, sort, question.kind) } : null;
         }
 
         return { name };

@@ -135,7 +135,10 @@
     //     and `lines`, { test, swapCount, swap }, the line numbers of the if,
     //     ++swapCount and the exchange; null for a sort whose compares the
     //     page cannot replay;
-    //   cut: whether the run was stopped or is cut short.
+    //   cut: whether the run was stopped or is cut short;
+    //   misconception: optional, (question, said, right) giving what a
+    //     wrong answer fits, { keys, text }, or null (misconceptions.js's
+    //     namer).
     // A place is { report (key), steps: 'passes' | 'compares', stage }.
     function createQuiz(run) {
         const reports = new Map();
@@ -328,13 +331,16 @@
         function record(result, said) {
             const { question, answer, reason } = open;
             const kind = question.kind;
+            // What a wrong answer fits (misconceptions.js), told after the reason.
+            const named = result === 'wrong' && run.misconception ? run.misconception(question, said, answer) : null;
             const feedback = {
                 kind,
                 place: question.place,
                 correct: result === 'right',
                 shown: result === 'shown',
                 answer,
-                text: feedbackText(kind, result, reason, said),
+                text: feedbackText(kind, result, reason, said) + (named ? ' ' + named.text : ''),
+                misconception: named ? named.keys.join(' ') : '',
             };
             const tally = tallyOf(question.place);
             score.asked++;
@@ -348,7 +354,7 @@
             } else {
                 const steps = question.place.steps === 'passes' ? 'pass steps' : 'compare steps';
                 mistakes.push({ ...question.place, kind, result, answer: given, question: question.text, feedback,
-                    label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
+                    misconception: feedback.misconception, label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
                 tally.mistakes.push({ stage: question.place.stage, kind, answer: given });
             }
             const at = open.report;
@@ -358,7 +364,8 @@
                 markShown(question.place);
             }
             open = at ? nextReportQuestion(at) : null;
-            return { feedback, next: open ? open.question : null, given: { kind, place: { ...question.place }, answer: given, result } };
+            return { feedback, next: open ? open.question : null,
+                given: { kind, place: { ...question.place }, answer: given, result, misconception: feedback.misconception } };
         }
 
         function tallyOf(where) {
@@ -399,7 +406,8 @@
         // the question that follows at once, or null; given: the answer as
         // the room's answers name it, { kind, place, answer ('yes', 'no',
         // the number said or 'shown'), result ('right', 'wrong' or
-        // 'shown') }), or { problem } for an answer that is not one, which
+        // 'shown'), misconception (the keys the answer fits, joined by
+        // spaces, '' for none) }), or { problem } for an answer that is not one, which
         // counts nothing.
         function answer(value) {
             if (!open) {

@@ -89,8 +89,15 @@ test('the sentence: the right answer, what the simplest sorts that fit make, and
         { keys: ['from-back-early-exit'], said: 3, right: 5, sort: 'plain',
             text: '5 is right. 3 is what a sort that passes from the back and stops after a pass without exchange makes: ' +
                 'this pass goes from the front, and this pass has no such stop.' },
-        { keys: ['equal'], said: 'yes', right: 'no', sort: 'plain',
+        { keys: ['equal'], said: 'yes', right: 'no', sort: 'plain', kind: 'exchange',
             text: 'No is right. Yes is what a sort that exchanges equal neighbours too does: this pass leaves equal neighbours as they are.' },
+        // A compare turns on the test alone, a pass on how it goes.
+        { keys: ['equal'], said: 'yes', right: 'no', sort: 'from-back-both', kind: 'exchange',
+            text: 'No is right. Yes is what a sort that exchanges equal neighbours too does: this pass leaves equal neighbours as they are.' },
+        { keys: ['plain'], said: 'no', right: 'yes', sort: 'equal', kind: 'exchange',
+            text: 'Yes is right. No is what the plain sort does: this pass exchanges equal neighbours too.' },
+        { keys: ['plain', 'early-exit'], said: 3, right: 2, sort: 'from-back-early-exit', kind: 'pass-swaps',
+            text: '2 is right. 3 is what the plain sort makes: this pass goes from the back.' },
         { keys: ['plain', 'shrinking'], said: 49, right: 7, sort: 'early-exit',
             text: '7 is right. 49 is what the plain sort makes: this sort stops after a pass without exchange.' },
         { keys: ['from-back', 'one-exchange'], said: 1, right: 2, sort: 'plain',
@@ -101,8 +108,8 @@ test('the sentence: the right answer, what the simplest sorts that fit make, and
             text: '7 is right. 8 is what a sort that makes passes until one makes no exchange makes: this sort makes N-1 passes at most.' },
         { keys: ['shrinking'], said: 2, right: 3, sort: 'other', text: '3 is right. 2 is what a sort that stops each pass before the settled part makes.' },
     ];
-    for (const { keys, said, right, sort, text } of cases) {
-        assert.equal(Misconceptions.sentence(keys, said, right, sort), text, keys.join(' '));
+    for (const { keys, said, right, sort, kind = 'report-compares', text } of cases) {
+        assert.equal(Misconceptions.sentence(keys, said, right, sort, kind), text, keys.join(' ') + ' in a run of ' + sort);
     }
 });
 

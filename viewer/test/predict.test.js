@@ -58,7 +58,8 @@ function pageState(page) {
                 text: $('question-text').textContent, detail: $('question-detail').textContent },
             emptyKind: question.dataset.kind,
             focus: document.activeElement.dataset.answer || document.activeElement.id,
-            feedback: feedback.hidden ? null : { correct: feedback.dataset.correct, shown: feedback.dataset.shown || null, text: feedback.textContent },
+            feedback: feedback.hidden ? null : { correct: feedback.dataset.correct, shown: feedback.dataset.shown || null, text: feedback.textContent,
+                misconception: feedback.dataset.misconception || null },
             chart: { stage: chart.stage, values: chart.values, exchanged: chart.exchanged, label: $('chart').getAttribute('aria-label') },
             hidden: {
                 added: $('added').textContent,
