@@ -269,8 +269,8 @@ function count(tally, q, how, place) {
         tally.right++;
         tally.kinds[q.kind][0]++;
     } else {
-        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: q.told.text,
-            misconception: q.told.misconception || '' });
+        const named = q.told.misconception ? { misconception: q.told.misconception } : {};
+        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', ...named, feedback: q.told.text });
     }
 }
 

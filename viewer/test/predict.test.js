@@ -284,6 +284,26 @@ test('the keys: with a question open, → and Step ▶ only go back to it and sp
     }
 });
 
+test('a wrong answer named: #question-feedback and its mistake carry data-misconception; a right answer after it, none', async () => {
+    const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
+    try {
+        await page.selectOption('#report', 'best');
+        await page.keyboard.type('7');
+        await page.keyboard.press('Enter');
+        const named = (await page.getAttribute('#question-feedback', 'data-misconception')).split(' ');
+        assert.ok(named.includes('early-exit') && named.includes('both'), named.join(' '));
+        assert.match(await page.textContent('#question-feedback'),
+            / 49 is right\. 7 is what a sort that stops after a pass without exchange makes: this pass has no such stop\.$/);
+        assert.equal(await page.getAttribute('#mistakes li[data-report="best"]', 'data-misconception'), named.join(' '));
+        await page.keyboard.type('0');
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await page.$eval('#question-feedback', (box) => [box.dataset.correct, box.hasAttribute('data-misconception')]), ['true', false]);
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
 test('a run refused after one with a mistake, in predict mode: 0 of 0, and no mistake of the run before listed', async () => {
     const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
     try {

@@ -198,7 +198,7 @@ for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? 
         const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
         assert.deepEqual(state.score, { right: tally.right, asked: tally.asked, kinds });
         assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result, misconception }) =>
-            ({ report, steps: kind, stage, kind: asked, result, misconception })),
+            ({ report, steps: kind, stage, kind: asked, result, ...(misconception ? { misconception } : {}) })),
             tally.mistakes.map(({ feedback, ...entry }) => entry));
         // Each mistake's button: its stage as answered, with its feedback,
         // in predict mode still, asking nothing; the first and the last.
