@@ -120,13 +120,14 @@ test('the spread: how many gave each answer, most first, the shown apart, and wh
 test('the spread: how many students\' latest answers fit each misconception, in the keys\' order', () => {
     const named = (misconception) => ({ misconception });
     const questions = questionsOf([
+        // The first given is the last key.
+        answer('e', 0, 'wrong', 1, named('one-exchange')),
         answer('a', 0, 'wrong', 7, named('early-exit both until-quiet')),
         answer('b', 0, 'wrong', 28, named('shrinking')),
         answer('c', 0, 'wrong', 7, named('early-exit both')),
         answer('d', 0, 'wrong', 50),
         // B's latest is right: its misconception no longer counts.
         answer('b', 0, 'right', 49),
-        answer('e', 0, 'wrong', 1, named('one-exchange')),
         answer('f', 0, 'shown'),
     ]);
     const spread = questions.spread(questions.mostMissed(1)[0].key);
