@@ -354,7 +354,7 @@
             } else {
                 const steps = question.place.steps === 'passes' ? 'pass steps' : 'compare steps';
                 mistakes.push({ ...question.place, kind, result, answer: given, question: question.text, feedback,
-                    misconception: feedback.misconception, label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
+                    label: entry(question.place.report).report.title + ' ' + steps + ', stage ' + question.place.stage + ': ' + question.text });
                 tally.mistakes.push({ stage: question.place.stage, kind, answer: given });
             }
             const at = open.report;
@@ -407,8 +407,8 @@
         // the room's answers name it, { kind, place, answer ('yes', 'no',
         // the number said or 'shown'), result ('right', 'wrong' or
         // 'shown'), misconception (the keys the answer fits, joined by
-        // spaces, '' for none) }), or { problem } for an answer that is not one, which
-        // counts nothing.
+        // spaces, '' for none) }), or { problem } for an answer that is
+        // not one, which counts nothing.
         function answer(value) {
             if (!open) {
                 return null;

@@ -197,7 +197,7 @@ for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? 
         state = page.see();
         const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
         assert.deepEqual(state.score, { right: tally.right, asked: tally.asked, kinds });
-        assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result, misconception }) =>
+        assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result, feedback: { misconception } }) =>
             ({ report, steps: kind, stage, kind: asked, result, ...(misconception ? { misconception } : {}) })),
             tally.mistakes.map(({ feedback, ...entry }) => entry));
         // Each mistake's button: its stage as answered, with its feedback,
@@ -656,7 +656,7 @@ test('a wrong answer named for the sorts it fits: on the feedback, its mistake a
         assert.deepEqual(state.feedback, { correct: String(row.name.endsWith('right')), shown: null, text: row.text, misconception: last || null }, row.name);
         const mistake = state.mistakes[state.mistakes.length - 1];
         if (last !== '') {
-            assert.deepEqual([mistake.misconception, mistake.feedback.misconception], [last, last], row.name + ': its mistake');
+            assert.equal(mistake.feedback.misconception, last, row.name + ': its mistake');
         }
     }
 });

@@ -205,7 +205,7 @@
         li.dataset.stage = String(mistake.stage);
         li.dataset.kind = mistake.kind;
         li.dataset.result = mistake.result;
-        misconception(li, mistake);
+        misconception(li, mistake.feedback);
         li.mistake = mistake;
         const button = document.createElement('button');
         button.type = 'button';
