@@ -62,8 +62,8 @@ def opened(seq, **changes):
 
 
 def answered(seq, **changes):
-    return {**opened(seq), "type": "answer", "answer": 4, "result": "wrong", "seconds": 12,
-            **changes}
+    return {**opened(seq), "type": "answer", "answer": 4, "result": "wrong", "misconception": "",
+            "seconds": 12, **changes}
 
 
 def heartbeat(seq):
@@ -86,7 +86,8 @@ def answer_fields(student, seq, name="Ada", **changes):
     event = answered(seq, **changes)
     return [str(student.class_number), student.id, name, "8", "1700000000", event["list"],
             event["sort"], event["report"], event["steps"], str(event["stage"]), event["kind"],
-            str(event["answer"]), event["result"], "", str(event["seconds"]), str(seq)]
+            str(event["answer"]), event["result"], event["misconception"], str(event["seconds"]),
+            str(seq)]
 
 
 def series_fields(student, seq, name="Ada"):
@@ -247,7 +248,11 @@ class Gathering(unittest.TestCase):
                      answered(2, kind="order-code", answer="shown", result="shown")],
                   lambda s: [answer_fields(s, 1, kind="order-code", answer="1 0 |"),
                              answer_fields(s, 2, kind="order-code", answer="shown",
-                                           result="shown")]))
+                                           result="shown")]),
+                 ("a wrong answer named for what it fits",
+                  [answered(1, misconception="shrinking from-back-shrinking one-exchange")],
+                  lambda s: [answer_fields(s, 1, misconception="shrinking from-back-shrinking "
+                                                               "one-exchange")]))
         for what, events, rows in cases:
             with self.subTest(what):
                 student = Student(self.server.port)
@@ -365,6 +370,18 @@ class Gathering(unittest.TestCase):
                events(answered(1, kind="order-code", answer=answer)), {}, 400)
               for answer in (4, "", "|", "0 1", "0 0 | 1", "0 2 |", "1 2 | 3", "0 |1",
                              "0  | 1", "00 |", " ".join(map(str, range(33))) + " |")),
+            ("an answer without its misconception",
+             events({k: v for k, v in answered(1).items() if k != "misconception"}), {}, 400),
+            *((f"a misconception {what}", events(answered(1, **changes)), {}, 400)
+              for what, changes in (
+                  ("of no key", {"misconception": "guess"}),
+                  ("in another order", {"misconception": "both early-exit"}),
+                  ("twice", {"misconception": "both both"}),
+                  ("with two spaces", {"misconception": "early-exit  both"}),
+                  ("as a list", {"misconception": ["both"]}),
+                  ("of a right answer", {"misconception": "both", "result": "right"}),
+                  ("of an answer shown", {"misconception": "both", "answer": "shown",
+                                          "result": "shown"}))),
             ("an end of no report", events(ended(1, reports=0)), {}, 400),
             ("an end of four reports", events(ended(1, reports=4)), {}, 400),
             ("five questions of a series", events(series(1, questions=question[:5])), {}, 400),
@@ -658,8 +675,8 @@ class InThisProcess(InAScratchFolder):
     def test_what_the_view_is_given(self):
         server = self.serve()
         student = Student(server.port)
-        events = [opened(1), answered(2), heartbeat(3), answered(4, answer="shown",
-                                                                   result="shown"),
+        events = [opened(1), answered(2, misconception="both"), heartbeat(3),
+                  answered(4, answer="shown", result="shown"),
                   ended(5), series(6)]
         self.assertEqual(student.send(events, name="=Ada")[0], 204)
         status, head, body = get(server.port, "/teacher/results.json")
@@ -670,7 +687,8 @@ class InThisProcess(InAScratchFolder):
                        "report": "worst", "steps": "passes", "stage": 3, "kind": "pass-swaps"}
         growth = [{"type": "answer", **who, "seq": 6, "n": 1024, "clock": 1700000000,
                    "list": None, "sort": None, "report": report, "steps": None, "stage": None,
-                   "kind": "growth", "answer": answer, "result": result, "seconds": None}
+                   "kind": "growth", "answer": answer, "result": result, "misconception": "",
+                   "seconds": None}
                   for report, answer, result in (
                       ("worst", "compares: (N-1)²", "right"), ("worst", "swaps: N(N-1)/2", "right"),
                       ("random", "compares: N²", "right"), ("random", "swaps: NLog(N)", "wrong"),
@@ -679,10 +697,10 @@ class InThisProcess(InAScratchFolder):
         self.assertEqual(without_times(shown["items"]), [
             {"type": "open", **who, "seq": 1, **answer_keys},
             {"type": "answer", **who, "seq": 2, **answer_keys, "answer": "4", "result": "wrong",
-             "seconds": 12},
+             "misconception": "both", "seconds": 12},
             {"type": "heartbeat", **who, "seq": 3},
             {"type": "answer", **who, "seq": 4, **answer_keys, "answer": "shown",
-             "result": "shown", "seconds": 12},
+             "result": "shown", "misconception": "", "seconds": 12},
             {"type": "end", **who, "seq": 5, **{key: answer_keys[key] for key in RUN},
              "reports": 3},
             *growth])

@@ -11,8 +11,8 @@ from bubblesort_lab.sorts import KEYS as SORT_KEYS
 # direction of the text that follows, which would make a name show as another (NAME_CONTROLS).
 from .rules import (CHOICES, EVENT_TYPES, ID, LARGEST_ANSWER, LARGEST_CLOCK, LARGEST_COUNT,
                     LARGEST_N, LARGEST_SECONDS, LARGEST_SEQ, LARGEST_SERIES, LIST, LONGEST_NAME,
-                    MOST_CODE_LINES, MOST_EVENTS, MOST_PASS_PLACES, NAME_CONTROLS, QUESTION_KINDS,
-                    REPORTS, RESULTS, SMALLEST_N, STEPS, TOKEN, VERDICTS)
+                    MISCONCEPTIONS, MOST_CODE_LINES, MOST_EVENTS, MOST_PASS_PLACES, NAME_CONTROLS,
+                    QUESTION_KINDS, REPORTS, RESULTS, SMALLEST_N, STEPS, TOKEN, VERDICTS)
 
 # The answers' file. Its columns, and what the page sends, are in docs/page.md.
 COLUMNS = ("time", "class", "id", "name", "N", "clock", "list", "sort", "report", "steps",
@@ -38,7 +38,8 @@ BATCH_KEYS = ("class", "id", "token", "name", "events")
 RUN_KEYS = ("n", "clock", "list", "sort", "report", "steps")
 EVENT_KEYS = {
     "open": ("seq", "type", *RUN_KEYS, "stage", "kind"),
-    "answer": ("seq", "type", *RUN_KEYS, "stage", "kind", "answer", "result", "seconds"),
+    "answer": ("seq", "type", *RUN_KEYS, "stage", "kind", "answer", "result", "misconception",
+               "seconds"),
     "heartbeat": ("seq", "type"),
     "end": ("seq", "type", *RUN_KEYS, "reports"),
     "growth": ("seq", "type", "largest", "clock", "questions"),
@@ -201,6 +202,22 @@ def check_answer(event):
     check((result == "shown") == (answer == "shown"),
           "result must be shown exactly when the answer is shown")
     whole(event, "seconds", 0, LARGEST_SECONDS)
+    check_misconception(event)
+
+
+def check_misconception(event):
+    """What a wrong answer fits: the keys of MISCONCEPTIONS joined by spaces, each once and in
+    that order; "" for none, and for an answer right or shown."""
+    named = event.get("misconception")
+    check(isinstance(named, str), "misconception must be a text")
+    if named == "":
+        return
+    check(event["result"] == "wrong", "misconception must be empty for an answer not wrong")
+    places = [MISCONCEPTIONS.index(key) if key in MISCONCEPTIONS else -1
+              for key in named.split(" ")]
+    check(-1 not in places and places == sorted(set(places)),
+          f"misconception must be keys of {', '.join(MISCONCEPTIONS)}, each once, in that "
+          "order, joined by spaces")
 
 
 def check_end(event):
@@ -253,7 +270,7 @@ def answer_row(batch, event, time_text):
     return [time_text, batch["class"], batch["id"], batch["name"], event["n"], event["clock"],
             event["list"], event["sort"], event["report"], event["steps"], event["stage"],
             event["kind"], answer if isinstance(answer, str) else str(answer), event["result"],
-            "", event["seconds"], event["seq"]]
+            event["misconception"], event["seconds"], event["seq"]]
 
 
 def growth_rows(batch, event, time_text):

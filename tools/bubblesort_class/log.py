@@ -55,7 +55,7 @@ def answer_of_row(row):
             "report": values["report"], "steps": values["steps"] or None,
             "stage": numbers["stage"], "kind": values["kind"],
             "answer": kept_text(values["answer"]), "result": values["result"],
-            "seconds": numbers["seconds"]}
+            "misconception": kept_text(values["misconception"]), "seconds": numbers["seconds"]}
     return numbers["class"], item
 
 

@@ -21,6 +21,7 @@ MOST_CODE_LINES = 32
 LARGEST_BODY = 65536
 EVENT_TYPES = ("open", "answer", "heartbeat", "end", "growth")
 RESULTS = ("right", "wrong", "shown")
+MISCONCEPTIONS = ("plain", "shrinking", "early-exit", "both", "equal", "until-quiet", "from-back", "from-back-shrinking", "from-back-early-exit", "from-back-both", "from-back-until-quiet", "one-exchange")
 LIST = re.compile(r"[0-9a-f]{16}")
 TOKEN = re.compile(r"[0-9a-f]{64}")
 LARGEST_SEQ = 1000000000

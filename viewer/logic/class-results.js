@@ -26,7 +26,8 @@
     const HEARTBEAT_EVERY_MS = 20000;
 
     const { LARGEST_BODY, LONGEST_NAME, ID_RULE, TOKEN_RULE, LIST_RULE, STEPS, REPORTS, RESULTS, LARGEST_CLOCK, SMALLEST_N, LARGEST_N,
-        LARGEST_SERIES, LARGEST_ANSWER, MOST_PASS_PLACES, MOST_CODE_LINES, LARGEST_SEQ, LARGEST_SECONDS, MOST_EVENTS, NAME_CONTROLS, CHOICES, VERDICTS } = Rules;
+        LARGEST_SERIES, LARGEST_ANSWER, MOST_PASS_PLACES, MOST_CODE_LINES, LARGEST_SEQ, LARGEST_SECONDS, MOST_EVENTS, NAME_CONTROLS, CHOICES, VERDICTS,
+        MISCONCEPTIONS } = Rules;
     const KINDS = Rules.QUESTION_KINDS;
     const SORTS = Sorts.KEYS;
 
@@ -268,6 +269,15 @@
         return lines.length >= 1 && lines.length <= MOST_CODE_LINES && lines.slice().sort((a, b) => a - b).every((line, k) => line === k);
     }
 
+    // What a wrong answer fits, as the server takes it: keys of
+    // MISCONCEPTIONS, each once and in that order, joined by spaces; '' for
+    // none, for an answer not wrong, and for keys it would not take.
+    function misconceptionOf(effect) {
+        const named = typeof effect.misconception === 'string' && effect.result === 'wrong' ? effect.misconception : '';
+        const places = named === '' ? [] : named.split(' ').map((key) => MISCONCEPTIONS.indexOf(key));
+        return places.every((place, k) => place >= 0 && (k === 0 || place > places[k - 1])) ? named : '';
+    }
+
     // `seconds` from the question's opening to its answer.
     function answerEvent(effect, seconds) {
         const facts = questionFacts(effect);
@@ -276,7 +286,8 @@
             return null;
         }
         const whole = Math.min(Math.max(Math.floor(seconds), 0), LARGEST_SECONDS);
-        return { type: 'answer', ...facts, answer, result: effect.result, seconds: Number.isFinite(whole) ? whole : 0 };
+        return { type: 'answer', ...facts, answer, result: effect.result, misconception: misconceptionOf(effect),
+            seconds: Number.isFinite(whole) ? whole : 0 };
     }
 
     // A session's 'predictions' effect: a report's predictions ended.

@@ -158,6 +158,9 @@
     //     incoming list's digest), which shuffles the lines put in order
     //     the same way each time the run is opened;
     //   each report's list(k): the list of stage k, for the pass by hand.
+    //   misconception: optional, (question, said, right) giving what a
+    //     wrong answer fits, { keys, text }, or null (misconceptions.js's
+    //     namer).
     // A place is { report (key), steps: 'passes' | 'compares', stage }.
     function createQuiz(run) {
         const reports = new Map();
@@ -416,13 +419,16 @@
         function record(result, said, why) {
             const { question, answer, reason } = open;
             const kind = question.kind;
+            // What a wrong answer fits (misconceptions.js), told after the reason.
+            const named = result === 'wrong' && run.misconception ? run.misconception(question, said, answer) : null;
             const feedback = {
                 kind,
                 place: question.place,
                 correct: result === 'right',
                 shown: result === 'shown',
                 answer,
-                text: MADE.includes(kind) ? madeFeedback(result, why, reason) : feedbackText(kind, result, reason, said),
+                text: (MADE.includes(kind) ? madeFeedback(result, why, reason) : feedbackText(kind, result, reason, said)) + (named ? ' ' + named.text : ''),
+                misconception: named ? named.keys.join(' ') : '',
             };
             const tally = tallyOf(question.place);
             score.asked++;
@@ -448,7 +454,8 @@
                 markShown(question.place);
             }
             open = at ? nextReportQuestion(at) : null;
-            return { feedback, next: open ? open.question : null, given: { kind, place: { ...question.place }, answer: given, result } };
+            return { feedback, next: open ? open.question : null,
+                given: { kind, place: { ...question.place }, answer: given, result, misconception: feedback.misconception } };
         }
 
         function tallyOf(where) {
@@ -489,8 +496,9 @@
         // the question that follows at once, or null; given: the answer as
         // the room's answers name it, { kind, place, answer ('yes', 'no',
         // the number said or 'shown'), result ('right', 'wrong' or
-        // 'shown') }), or { problem } for an answer that is not one, which
-        // counts nothing.
+        // 'shown'), misconception (the keys the answer fits, joined by
+        // spaces, '' for none) }), or { problem } for an answer that is
+        // not one, which counts nothing.
         function answer(value) {
             if (!open) {
                 return null;

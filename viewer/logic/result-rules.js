@@ -24,6 +24,7 @@
         LARGEST_BODY: 65536,
         EVENT_TYPES: ["open","answer","heartbeat","end","growth"],
         RESULTS: ["right","wrong","shown"],
+        MISCONCEPTIONS: ["plain","shrinking","early-exit","both","equal","until-quiet","from-back","from-back-shrinking","from-back-early-exit","from-back-both","from-back-until-quiet","one-exchange"],
         LIST_RULE: /^[0-9a-f]{16}$/,
         TOKEN_RULE: /^[0-9a-f]{64}$/,
         LARGEST_SEQ: 1000000000,

@@ -1,7 +1,8 @@
 // The questions the class answered, from the answer items of
 // /teacher/results.json taken one at a time in the log's order: each
 // question with each student's latest answer there, the questions most
-// missed, and for one question how many gave each answer.
+// missed, and for one question how many gave each answer and how many
+// answers fit each misconception.
 //
 // A question is the same N, list, sort, report, steps, stage and kind,
 // whatever the clock: two clocks give one list for the worst and best
@@ -16,6 +17,7 @@
     'use strict';
 
     const Shared = globalThis.Shared || require('./shared.js');
+    const Rules = globalThis.ResultRules || require('./result-rules.js');
 
     function questionOf(item) {
         const growth = item.kind === 'growth';
@@ -100,7 +102,7 @@
                 return;
             }
             const group = groupOf(item);
-            const entry = { answer: givenOf(item), result: item.result };
+            const entry = { answer: givenOf(item), result: item.result, misconception: item.misconception || '' };
             const missedBefore = group.wrong + group.shown;
             const before = group.latest.get(item.id);
             if (before) {
@@ -155,7 +157,20 @@
             }
             const answers = [...counts.values()].sort((a, b) => b.students - a.students ||
                 group.firstGiven.get(a.answer) - group.firstGiven.get(b.answer));
-            return { ...row(group), answers };
+            return { ...row(group), answers, misconceptions: misconceptionsOf(group) };
+        }
+
+        // How many students' latest answer fits each misconception (the
+        // page's names for a wrong answer), in the order of their keys; the
+        // keys no answer fits left out.
+        function misconceptionsOf(group) {
+            const counts = new Map();
+            for (const entry of group.latest.values()) {
+                for (const key of entry.misconception === '' ? [] : entry.misconception.split(' ')) {
+                    counts.set(key, (counts.get(key) || 0) + 1);
+                }
+            }
+            return Rules.MISCONCEPTIONS.filter((key) => counts.has(key)).map((key) => ({ key, students: counts.get(key) }));
         }
 
         return { add, mostMissed, spread, size: () => byKey.size };

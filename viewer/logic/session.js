@@ -15,6 +15,7 @@
     const RunWords = globalThis.RunWords || require('./run-words.js');
     const StageWords = globalThis.StageWords || require('./stage-words.js');
     const ListDigest = globalThis.ListDigest || require('./list-digest.js');
+    const Misconceptions = globalThis.Misconceptions || require('./misconceptions.js');
     const { REPORTS } = Shared;
     const { comparesReplayed, outcomeMessage } = RunWords;
 
@@ -55,7 +56,14 @@
             })),
             code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') } },
             cut: Boolean(run.stop),
+            misconception: misconceptionNamer(run),
         };
+    }
+
+    // What a wrong answer fits, from the lists the run printed.
+    function misconceptionNamer(run) {
+        const listOf = (key, stage) => Stages.stageValues(run.reports.find((report) => report.key === key), stage);
+        return Misconceptions.createNamer({ sort: run.sort, listOf }).name;
     }
 
     // A new session. `options.mode`, `options.steps` and `options.questions`
@@ -527,7 +535,7 @@
         // An answer given, right, wrong or shown.
         function tellAnswered(given) {
             effects.push({ type: 'answered', place: given.place, kind: given.kind, answer: given.answer, result: given.result,
-                run: runFacts(given.place.report) });
+                misconception: given.misconception, run: runFacts(given.place.report) });
         }
 
         // After each event: a question now open that the page has not yet

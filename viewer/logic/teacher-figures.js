@@ -76,6 +76,12 @@
         return 'Shown the answer (Show me): ' + Shared.plural(shown, 'student');
     }
 
+    // "Fit early-exit: 3 students": the students whose answer the page
+    // found to fit that sort, or one-exchange.
+    function misconceptionText(counted) {
+        return 'Fit ' + counted.key + ': ' + Shared.plural(counted.students, 'student');
+    }
+
     // "12 answering"
     function countText(state, count) {
         return count + ' ' + state;
@@ -90,6 +96,7 @@
         missedText,
         answerText,
         shownText,
+        misconceptionText,
         countText,
     }, typeof module === 'object' ? module : null);
 })();

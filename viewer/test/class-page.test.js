@@ -252,7 +252,7 @@ test('predict mode: each question put and each answer given leave as events, wit
             assert.deepEqual(open, { ...facts, type: 'open', stage: 1, kind: 'pass-swaps' });
             assert.match(id, /^[0-9a-f]{32}$/);
             const { seconds, ...rest } = answered;
-            assert.deepEqual(rest, { ...facts, id, seq: seq + 1, type: 'answer', stage: 1, kind: 'pass-swaps', answer: 7, result: 'right' });
+            assert.deepEqual(rest, { ...facts, id, seq: seq + 1, type: 'answer', stage: 1, kind: 'pass-swaps', answer: 7, result: 'right', misconception: '' });
             assert.ok(Number.isInteger(seconds) && seconds >= 0);
             assert.equal(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), C.STUDENT_KEY)).id, id);
             // To the report's end: its predictions end.

@@ -123,6 +123,7 @@ test('every event of a run answered in both step kinds, and a growth series and 
     }
     assert.ok(types.has('end') && types.has('answer exchange right') && types.has('answer pass-list right'));
     assert.ok(events.some((event) => event.kind === 'pass-list' && event.answer === ''), 'a pass made with no exchange');
+    assert.ok(events.some((event) => event.misconception === 'equal'), 'an answer named');
     const questions = ['worst', 'random', 'best'].flatMap((report) => ['compares', 'swaps'].map((count) =>
         ({ report, count, choice: count === 'compares' ? 'minusOneSquared' : 'half', verdict: 'right' })));
     const more = [C.growthEvent({ largest: 4096, clock: 4294967295, questions }), C.heartbeatEvent()];
@@ -151,6 +152,35 @@ test('the events at the edges of what the server takes pass its checks', { skip:
     assert.deepEqual(serverSays(bodies), bodies.map(() => 'ok'));
 });
 
+test('what a wrong answer fits: the server takes what the page sends, and the page sends nothing the server refuses', { skip: WITHOUT_CHECKS }, () => {
+    const effect = { type: 'answered', place: PLACE, kind: 'report-compares', run: RUN, answer: 7, result: 'wrong' };
+    const cases = [
+        // [why, the effect's misconception, the effect's result, whether the server takes it as given]
+        ['none', '', 'wrong', true],
+        ['one key', 'shrinking', 'wrong', true],
+        ['every key, in order', require('../logic/result-rules.js').MISCONCEPTIONS.join(' '), 'wrong', true],
+        ['one-exchange alone', 'one-exchange', 'wrong', true],
+        ['keys in another order', 'both early-exit', 'wrong', false],
+        ['a key twice', 'both both', 'wrong', false],
+        ['a key the server does not know', 'guess', 'wrong', false],
+        ['two spaces', 'early-exit  both', 'wrong', false],
+        ['a space at the end', 'both ', 'wrong', false],
+        ['named for a right answer', 'early-exit', 'right', false],
+    ];
+    const given = cases.map(([, misconception, result]) => ({ seq: 1, ...C.answerEvent({ ...effect, result }, 1), misconception }));
+    assert.deepEqual(serverSays(given.map((event) => bodyOf([event]))).map((said) => said === 'ok'), cases.map(([, , , taken]) => taken),
+        'the server\'s checks');
+    for (const [why, misconception, result, taken] of cases) {
+        const made = C.answerEvent({ ...effect, misconception, result }, 1);
+        assert.equal(made.misconception, taken ? misconception : '', why);
+    }
+    const bodies = cases.map(([, misconception, result]) => bodyOf([C.answerEvent({ ...effect, misconception, result }, 1)]));
+    assert.deepEqual(serverSays(bodies), bodies.map(() => 'ok'), 'what the page sends');
+    const missing = bodyOf([C.answerEvent(effect, 1)]);
+    delete missing.events[0].misconception;
+    assert.match(serverSays([missing])[0], /exactly/);
+});
+
 test('the name\'s rule is the server\'s: each character the server refuses in a name is dropped, and no other', { skip: WITHOUT_CHECKS }, () => {
     const around = [];
     for (let code = 0; code <= 0xa0; code++) {
@@ -174,19 +204,22 @@ const FACTS = { n: 8, clock: 1700000000, list: '0123456789abcdef', sort: 'plain'
 test('the events: an opening, an answer, an end, a growth series, a heartbeat, with exactly the keys the server takes', () => {
     const effect = { type: 'asked', place: PLACE, kind: 'pass-swaps', run: RUN };
     assert.deepEqual(C.openEvent(effect), { type: 'open', ...FACTS, stage: 3, kind: 'pass-swaps' });
-    for (const [why, kind, answer, result, seconds, expected] of [
-        ['a count', 'pass-swaps', 4, 'wrong', 12.7, { answer: 4, result: 'wrong', seconds: 12 }],
-        ['a count right', 'report-compares', 49, 'right', 0, { answer: 49, result: 'right', seconds: 0 }],
-        ['an exchange', 'exchange', 'yes', 'right', 3, { answer: 'yes', result: 'right', seconds: 3 }],
-        ['Show me', 'exchange', 'shown', 'shown', 1, { answer: 'shown', result: 'shown', seconds: 1 }],
-        ['a count past 10^12, sent as 10^12', 'report-swaps', 999999999999999, 'wrong', 1, { answer: 1e12, result: 'wrong', seconds: 1 }],
-        ['a day and more, capped at a day', 'pass-swaps', 1, 'right', 90000.5, { answer: 1, result: 'right', seconds: 86400 }],
-        ['a pass made by hand: its places', 'pass-list', '2 3 5', 'wrong', 4, { answer: '2 3 5', result: 'wrong', seconds: 4 }],
-        ['a pass made with no exchange', 'pass-list', '', 'wrong', 4, { answer: '', result: 'wrong', seconds: 4 }],
-        ['a pass put in order', 'order-code', '3 0 2 1 4 5 | 6 7', 'right', 4, { answer: '3 0 2 1 4 5 | 6 7', result: 'right', seconds: 4 }],
-        ['a pass put in order, shown', 'order-code', 'shown', 'shown', 4, { answer: 'shown', result: 'shown', seconds: 4 }],
+    for (const [why, kind, answer, result, seconds, expected, misconception = ''] of [
+        ['a count', 'pass-swaps', 4, 'wrong', 12.7, { answer: 4, result: 'wrong', misconception: '', seconds: 12 }],
+        ['a count right', 'report-compares', 49, 'right', 0, { answer: 49, result: 'right', misconception: '', seconds: 0 }],
+        ['an exchange', 'exchange', 'yes', 'right', 3, { answer: 'yes', result: 'right', misconception: '', seconds: 3 }],
+        ['Show me', 'exchange', 'shown', 'shown', 1, { answer: 'shown', result: 'shown', misconception: '', seconds: 1 }],
+        ['a count past 10^12, sent as 10^12', 'report-swaps', 999999999999999, 'wrong', 1,
+            { answer: 1e12, result: 'wrong', misconception: '', seconds: 1 }],
+        ['a day and more, capped at a day', 'pass-swaps', 1, 'right', 90000.5, { answer: 1, result: 'right', misconception: '', seconds: 86400 }],
+        ['a wrong answer named', 'report-compares', 7, 'wrong', 2, { answer: 7, result: 'wrong', misconception: 'early-exit both', seconds: 2 },
+            'early-exit both'],
+        ['a pass made by hand: its places', 'pass-list', '2 3 5', 'wrong', 4, { answer: '2 3 5', result: 'wrong', misconception: '', seconds: 4 }],
+        ['a pass made with no exchange', 'pass-list', '', 'wrong', 4, { answer: '', result: 'wrong', misconception: '', seconds: 4 }],
+        ['a pass put in order', 'order-code', '3 0 2 1 4 5 | 6 7', 'right', 4, { answer: '3 0 2 1 4 5 | 6 7', result: 'right', misconception: '', seconds: 4 }],
+        ['a pass put in order, shown', 'order-code', 'shown', 'shown', 4, { answer: 'shown', result: 'shown', misconception: '', seconds: 4 }],
     ]) {
-        assert.deepEqual(C.answerEvent({ ...effect, type: 'answered', kind, answer, result }, seconds),
+        assert.deepEqual(C.answerEvent({ ...effect, type: 'answered', kind, answer, result, misconception }, seconds),
             { type: 'answer', ...FACTS, stage: 3, kind, ...expected }, why);
     }
     assert.deepEqual(C.endEvent({ type: 'predictions', summary: { report: 'random', steps: 'compares' }, run: RUN }),

@@ -9,6 +9,7 @@
 const assert = require('node:assert/strict');
 const support = require('./support.js');
 const PassCode = require('../logic/pass-code.js');
+const Misconceptions = require('../logic/misconceptions.js');
 
 const REPORTS = [
     { key: 'worst', title: 'worst Case:', phrase: 'worst-case' },
@@ -88,7 +89,7 @@ function expectedQuestions(runCase, text, report, steps) {
         const totals = model ? model : lines;
         for (const [kind, answer, word, name] of [['report-compares', totals.compares, 'compares', 'compares'],
             ['report-swaps', totals.swaps, 'exchanges', 'swaps']]) {
-            asked.push({ stage: 0, kind, answer, text: 'How many ' + word + ' will this report make in all?',
+            asked.push({ stage: 0, kind, answer, incoming: lines.incoming, text: 'How many ' + word + ' will this report make in all?',
                 reason: 'The ' + report.phrase + ' report made ' + plural(answer, word.slice(0, -1)) + ' in all: its summary says "Number of ' +
                     name + ' = ' + answer + '".' });
         }
@@ -137,6 +138,84 @@ function feedbackText(q, how) {
     return how === 'wrong' ? PREFIX.wrong + ': you said ' + (q.answer + 2) + '. ' + q.reason : PREFIX[how] + '. ' + q.reason;
 }
 
+// The exchanges of pass #`pass` of `sort` on `list`, as the copies make
+// it; and those of one exchange a pass, moving the largest value of places
+// 0 to `end` there at once.
+function passSwaps(list, sort, pass) {
+    const values = list.slice();
+    const back = sort.startsWith('from-back');
+    const pairs = sort.includes('shrinking') || sort.endsWith('both') ? values.length - 1 - pass : values.length - 1;
+    let swaps = 0;
+    for (let t = 0; t < pairs; t++) {
+        const j = back ? values.length - 2 - t : t;
+        if (values[j] > values[j + 1] || (sort === 'equal' && values[j] === values[j + 1])) {
+            [values[j], values[j + 1]] = [values[j + 1], values[j]];
+            swaps++;
+        }
+    }
+    return swaps;
+}
+
+function oneExchange(values, end) {
+    const largest = values.slice(0, end + 1).reduce((at, value, k) => (value > values[at] ? k : at), 0);
+    if (values[largest] === values[end]) {
+        return 0;
+    }
+    [values[largest], values[end]] = [values[end], values[largest]];
+    return 1;
+}
+
+function oneExchangeSwaps(incoming) {
+    const values = incoming.slice();
+    let swaps = 0;
+    for (let end = values.length - 1; end > 0; end--) {
+        swaps += oneExchange(values, end);
+    }
+    return swaps;
+}
+
+// The keys a wrong answer `said` to `q` fits, from the model of each sort:
+// a compare's yes or no only from the second answer of the report that
+// fits the key (`seen` counts them).
+function fittingKeys(q, said, seen) {
+    const fits = (key) => {
+        if (q.kind === 'exchange') {
+            const test = key === 'equal' ? q.compare.left >= q.compare.right : q.compare.left > q.compare.right;
+            return key !== Misconceptions.ONE_EXCHANGE && (test ? 'yes' : 'no') === said;
+        }
+        if (q.kind === 'pass-swaps') {
+            return (key === Misconceptions.ONE_EXCHANGE ? oneExchange(q.before.slice(), q.before.length - 1 - q.pass) : passSwaps(q.before, key, q.pass)) === said;
+        }
+        if (key === Misconceptions.ONE_EXCHANGE) {
+            return q.kind === 'report-swaps' && oneExchangeSwaps(q.incoming) === said;
+        }
+        return support.modelSort(q.incoming, key)[q.kind === 'report-compares' ? 'compares' : 'swaps'] === said;
+    };
+    const keys = Misconceptions.KEYS.filter(fits);
+    if (q.kind !== 'exchange') {
+        return keys;
+    }
+    return keys.filter((key) => {
+        seen.set(key, (seen.get(key) || 0) + 1);
+        return seen.get(key) >= 2;
+    });
+}
+
+// The feedback on `q` answered as `how`: its text, with the sentence of
+// what a wrong answer fits (misconceptions.js's words, its table's), and the
+// keys (null for none). `questions`, the report's, keeps what its compares'
+// answers fit. Worked out once an answer, and kept on `q` for count().
+function told(q, how, questions, runCase) {
+    if (!q.told) {
+        const given = said(q, how);
+        questions.seen = questions.seen || new Map();
+        const keys = how === 'wrong' ? fittingKeys(q, given, questions.seen) : [];
+        const sentence = keys.length > 0 ? ' ' + Misconceptions.sentence(keys, given, q.answer, runCase.sort, q.kind) : '';
+        q.told = { text: feedbackText(q, how) + sentence, misconception: keys.length > 0 ? keys.join(' ') : null };
+    }
+    return q.told;
+}
+
 function emptyKinds() {
     return { exchange: '0 of 0', 'pass-swaps': '0 of 0', 'report-compares': '0 of 0', 'report-swaps': '0 of 0', 'pass-list': '0 of 0', 'order-code': '0 of 0' };
 }
@@ -166,7 +245,8 @@ function assertAnswered(after, q, how, questions, runCase, where) {
         const lastPass = Math.max(...questions.filter((p) => p.kind === 'pass-swaps').map((p) => p.stage));
         (q.stage < lastPass ? assert.doesNotMatch : assert.match)(after.hidden.stageName, /of passes/, where);
     }
-    assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, text: feedbackText(q, how) }, where);
+    const feedback = told(q, how, questions, runCase);
+    assert.deepEqual(after.feedback, { correct: String(how === 'right'), shown: how === 'shown' ? 'true' : null, ...feedback }, where);
     if (q.after) {
         assert.deepEqual([after.chart.stage, after.chart.values], [q.chartStage, q.after.join(',')], where + ': drawn in full');
         if (q.kind === 'exchange') {
@@ -181,7 +261,8 @@ function newTally() {
         'order-code': [0, 0] }, mistakes: [] };
 }
 
-// `q` answered as `how` at `place` ({ report, steps, stage }), counted.
+// `q` answered as `how` at `place` ({ report, steps, stage }), counted,
+// once assertAnswered has worked out its feedback.
 function count(tally, q, how, place) {
     tally.asked++;
     tally.kinds[q.kind][1]++;
@@ -189,7 +270,8 @@ function count(tally, q, how, place) {
         tally.right++;
         tally.kinds[q.kind][0]++;
     } else {
-        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', feedback: feedbackText(q, how) });
+        const named = q.told.misconception ? { misconception: q.told.misconception } : {};
+        tally.mistakes.push({ ...place, kind: q.kind, result: how === 'shown' ? 'shown' : 'wrong', ...named, feedback: q.told.text });
     }
 }
 

@@ -58,7 +58,8 @@ function pageState(page) {
                 text: $('question-text').textContent, detail: $('question-detail').textContent },
             emptyKind: question.dataset.kind,
             focus: document.activeElement.dataset.answer || document.activeElement.id,
-            feedback: feedback.hidden ? null : { correct: feedback.dataset.correct, shown: feedback.dataset.shown || null, text: feedback.textContent },
+            feedback: feedback.hidden ? null : { correct: feedback.dataset.correct, shown: feedback.dataset.shown || null, text: feedback.textContent,
+                misconception: feedback.dataset.misconception || null },
             chart: { stage: chart.stage, values: chart.values, exchanged: chart.exchanged, label: $('chart').getAttribute('aria-label') },
             hidden: {
                 added: $('added').textContent,
@@ -277,6 +278,26 @@ test('the keys: with a question open, → and Step ▶ only go back to it and sp
         assert.deepEqual([state.question && state.question.kind, state.playing, state.score.text], ['exchange', 'true', '3 of 4 right']);
         await page.click('#play');
         assert.equal((await pageState(page)).playing, 'false', 'Pause still pauses');
+        assert.deepEqual(seen.errors, []);
+    } finally {
+        await page.close();
+    }
+});
+
+test('a wrong answer named: #question-feedback and its mistake carry data-misconception; a right answer after it, none', async () => {
+    const { page, seen } = await openPredict('?mode=predict', 'run-8.txt', run8);
+    try {
+        await page.selectOption('#report', 'best');
+        await page.keyboard.type('7');
+        await page.keyboard.press('Enter');
+        const named = (await page.getAttribute('#question-feedback', 'data-misconception')).split(' ');
+        assert.ok(named.includes('early-exit') && named.includes('both'), named.join(' '));
+        assert.match(await page.textContent('#question-feedback'),
+            / 49 is right\. 7 is what a sort that stops after a pass without exchange makes: this pass has no such stop\.$/);
+        assert.equal(await page.getAttribute('#mistakes li[data-report="best"]', 'data-misconception'), named.join(' '));
+        await page.keyboard.type('0');
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await page.$eval('#question-feedback', (box) => [box.dataset.correct, box.hasAttribute('data-misconception')]), ['true', false]);
         assert.deepEqual(seen.errors, []);
     } finally {
         await page.close();

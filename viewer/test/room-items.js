@@ -12,7 +12,7 @@ function open(id, at, question = {}, name = '') {
 
 // An answer of `result` (right, wrong or shown), "shown" its answer when shown.
 function answer(id, at, result, given, question = {}, name = '') {
-    return { type: 'answer', at, id, name, seq: 0, ...QUESTION, ...question,
+    return { type: 'answer', at, id, name, seq: 0, ...QUESTION, misconception: '', ...question,
         answer: result === 'shown' ? 'shown' : String(given), result, seconds: 1 };
 }
 
@@ -27,7 +27,7 @@ function end(id, at, report, reports = 3, run = {}, name = '') {
 // One growth row as the server gives it from the file.
 function growthRow(id, at, report, count, choice, verdict, largest = 1024, name = '') {
     return { type: 'answer', at, id, name, seq: 0, n: largest, clock: 1700000000, list: null, sort: null, report,
-        steps: null, stage: null, kind: 'growth', answer: count + ': ' + choice, result: verdict, seconds: null };
+        steps: null, stage: null, kind: 'growth', answer: count + ': ' + choice, result: verdict, misconception: '', seconds: null };
 }
 
 // A small generator of numbers from `seed`, the same each time.

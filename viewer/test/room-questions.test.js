@@ -117,6 +117,28 @@ test('the spread: how many gave each answer, most first, the shown apart, and wh
     assert.equal(questions.spread('["nothing"]'), null);
 });
 
+test('the spread: how many students\' latest answers fit each misconception, in the keys\' order', () => {
+    const named = (misconception) => ({ misconception });
+    const questions = questionsOf([
+        // The first given is the last key.
+        answer('e', 0, 'wrong', 1, named('one-exchange')),
+        answer('a', 0, 'wrong', 7, named('early-exit both until-quiet')),
+        answer('b', 0, 'wrong', 28, named('shrinking')),
+        answer('c', 0, 'wrong', 7, named('early-exit both')),
+        answer('d', 0, 'wrong', 50),
+        // B's latest is right: its misconception no longer counts.
+        answer('b', 0, 'right', 49),
+        answer('f', 0, 'shown'),
+    ]);
+    const spread = questions.spread(questions.mostMissed(1)[0].key);
+    assert.deepEqual(spread.misconceptions, [
+        { key: 'early-exit', students: 2 }, { key: 'both', students: 2 }, { key: 'until-quiet', students: 1 },
+        { key: 'one-exchange', students: 1 },
+    ]);
+    const none = questionsOf([answer('a', 0, 'wrong', 5)]);
+    assert.deepEqual(none.spread(none.mostMissed(1)[0].key).misconceptions, []);
+});
+
 test('a spread whose question nobody got right marks no answer right', () => {
     const questions = questionsOf([answer('a', 0, 'wrong', 'no', { kind: 'exchange', steps: 'compares' }),
         answer('b', 0, 'shown', null, { kind: 'exchange', steps: 'compares' })]);

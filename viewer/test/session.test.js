@@ -67,7 +67,8 @@ function see(view) {
         steps: view.steps,
         report: view.report,
         question: predict.question ? { kind: predict.question.kind, text: predict.question.text, detail: predict.question.detail } : null,
-        feedback: predict.feedback ? { correct: String(predict.feedback.correct), shown: predict.feedback.shown ? 'true' : null, text: predict.feedback.text } : null,
+        feedback: predict.feedback ? { correct: String(predict.feedback.correct), shown: predict.feedback.shown ? 'true' : null, text: predict.feedback.text,
+            misconception: predict.feedback.misconception || null } : null,
         chart: stage && { stage: stage.name, values: stage.values.join(','), exchanged: stage.exchanged, label: stage.label, pair: stage.pair },
         hidden: stage && {
             added: stage.added,
@@ -196,7 +197,8 @@ for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? 
         state = page.see();
         const kinds = Object.fromEntries(Object.entries(tally.kinds).map(([kind, [right, asked]]) => [kind, right + ' of ' + asked]));
         assert.deepEqual(state.score, { right: tally.right, asked: tally.asked, kinds });
-        assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result }) => ({ report, steps: kind, stage, kind: asked, result })),
+        assert.deepEqual(state.mistakes.map(({ report, steps: kind, stage, kind: asked, result, feedback: { misconception } }) =>
+            ({ report, steps: kind, stage, kind: asked, result, ...(misconception ? { misconception } : {}) })),
             tally.mistakes.map(({ feedback, ...entry }) => entry));
         // Each mistake's button: its stage as answered, with its feedback,
         // in predict mode still, asking nothing; the first and the last.
@@ -673,6 +675,44 @@ test('what the room\'s answers hear carries the run: its N, clock value, sort, r
     assert.deepEqual(saved.lesson.map((effect) => effect.run), [{ ...worst, clock: null }]);
     const cut = open(run8.slice(0, run8.indexOf('Random Case:')), { mode: 'predict', clock: 9 });
     assert.deepEqual(cut.lesson.map((effect) => effect.run), [{ ...worst, clock: 9, reports: 1 }]);
+});
+
+test('a wrong answer named for the sorts it fits: on the feedback, its mistake and what the room hears; never for 0 or a right answer', () => {
+    const QUIET_KEYS = 'early-exit both until-quiet from-back-early-exit from-back-both from-back-until-quiet';
+    const best = 'Not this time: you said %. The best-case report made 49 compares in all: its summary says "Number of compares = 49".';
+    const rows = [
+        { name: 'at N = 8 on the ascending list, 7 compares: the early stop', steps: 'passes', events: [{ type: 'report', key: 'best' }, { type: 'answer', value: '7' }],
+            named: [QUIET_KEYS], text: best.replace('%', '7') + ' 49 is right. 7 is what a sort that stops after a pass without exchange makes: this pass has no such stop.' },
+        { name: '28 compares: the pass that shrinks', steps: 'passes', events: [{ type: 'report', key: 'best' }, { type: 'answer', value: '28' }],
+            named: ['shrinking from-back-shrinking'],
+            text: best.replace('%', '28') + ' 49 is right. 28 is what a sort that stops each pass before the settled part makes: this pass compares the settled part too.' },
+        { name: '0 compares', steps: 'passes', events: [{ type: 'report', key: 'best' }, { type: 'answer', value: '0' }], named: [''], text: best.replace('%', '0') },
+        { name: '50 compares', steps: 'passes', events: [{ type: 'report', key: 'best' }, { type: 'answer', value: '50' }], named: [''], text: best.replace('%', '50') },
+        { name: '49, right', steps: 'passes', events: [{ type: 'report', key: 'best' }, { type: 'answer', value: '49' }], named: [''],
+            text: 'Right. The best-case report made 49 compares in all: its summary says "Number of compares = 49".' },
+        { name: 'pass #0 of the descending list, 1 exchange', steps: 'passes', events: ['show', 'show', 'next', { type: 'answer', value: '1' }],
+            named: ['', '', 'one-exchange'], text: 'Not this time: you said 1. Pass #0 made 7 exchanges: swapCount went from 0 to 7. 7 is right. ' +
+                '1 is what a sort that makes one exchange a pass, moving the largest value to the end at once makes: this pass exchanges each pair it finds out of order.' },
+        // 7 and 7, 7 and 4, then 7 and 7 again: the second yes to equal
+        // neighbours names the test with >=.
+        { name: 'a compare\'s yes, named at the second that fits', steps: 'compares',
+            events: [{ type: 'report', key: 'random' }, 'show', 'show', 'next', 'y', 'next', 'y', 'next', 'y'], named: ['', '', '', '', 'equal'],
+            text: 'Not this time: 7 > 7 is false, so the if\'s body is skipped. No is right. ' +
+                'Yes is what a sort that exchanges equal neighbours too does: this pass leaves equal neighbours as they are.' },
+    ];
+    for (const row of rows) {
+        const page = open(run8, { mode: 'predict', steps: row.steps, clock: 0 });
+        events(page, row.events);
+        const answered = page.lesson.filter((effect) => effect.type === 'answered');
+        assert.deepEqual(answered.map((effect) => effect.misconception), row.named, row.name + ': heard');
+        const state = page.see();
+        const last = row.named[row.named.length - 1];
+        assert.deepEqual(state.feedback, { correct: String(row.name.endsWith('right')), shown: null, text: row.text, misconception: last || null }, row.name);
+        const mistake = state.mistakes[state.mistakes.length - 1];
+        if (last !== '') {
+            assert.equal(mistake.feedback.misconception, last, row.name + ': its mistake');
+        }
+    }
 });
 
 test('whatever the student does, each answer is told once, after its question\'s asking, and each question open was told', () => {

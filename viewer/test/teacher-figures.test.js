@@ -47,6 +47,7 @@ test('a question, its row of the most missed, and the lines of its spread', () =
     assert.equal(F.answerText({ answer: '12', students: 1 }), '12: 1 student');
     assert.equal(F.answerText({ answer: 'yes', students: 4 }), 'yes: 4 students');
     assert.equal(F.shownText(2), 'Shown the answer (Show me): 2 students');
+    assert.equal(F.misconceptionText({ key: 'early-exit', students: 1 }), 'Fit early-exit: 1 student');
     assert.equal(F.countText('stuck', 3), '3 stuck');
     assert.equal(F.answerText({ answer: '', students: 2 }), 'no exchange: 2 students');
     assert.deepEqual(F.KINDS.map((kind) => kind.key), ['exchange', 'pass-swaps', 'report-compares', 'report-swaps', 'pass-list', 'order-code', 'growth']);

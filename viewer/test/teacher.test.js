@@ -376,8 +376,8 @@ test('the teacher\'s spread: most given first, shown apart in words, right marke
     const { page } = await openTeacher();
     try {
         const exchange = { kind: 'exchange', steps: 'compares', stage: 7 };
-        send(answer('a', T, 'wrong', 'no', exchange), answer('b', T, 'wrong', 'no', exchange), answer('c', T, 'right', 'yes', exchange),
-            answer('d', T, 'shown', null, exchange), answer('e', T, 'wrong', 4, { stage: 2 }));
+        send(answer('a', T, 'wrong', 'no', exchange), answer('b', T, 'wrong', 'no', { ...exchange, misconception: 'plain' }),
+            answer('c', T, 'right', 'yes', exchange), answer('d', T, 'shown', null, exchange), answer('e', T, 'wrong', 4, { stage: 2 }));
         await waitFor(page, 'the most missed', () => document.querySelectorAll('#most-missed button').length === 2);
         assert.deepEqual(await page.$$eval('#most-missed button', (buttons) => buttons.map((b) => [b.textContent, b.getAttribute('aria-pressed')])), [
             ['N = 8, worst report, plain sort, compare steps, stage 7: Exchange or not (compare steps) 3 of 4 missed: 2 wrong, 1 shown', 'true'],
@@ -386,8 +386,10 @@ test('the teacher\'s spread: most given first, shown apart in words, right marke
         assert.deepEqual(await spreadMarks(page), [['no: 2 students', ''], ['yes: 1 student', ''], ['Shown the answer (Show me): 1 student', '']]);
         assert.equal(await page.getAttribute('#reveal', 'aria-pressed'), 'false');
         await page.click('#reveal');
+        // What the wrong answers fit comes with the right answer, as it tells which are wrong.
         assert.deepEqual(await spreadMarks(page), [['no: 2 students', ''], ['yes: 1 student (the right answer)', 'true'],
-            ['Shown the answer (Show me): 1 student', '']]);
+            ['Shown the answer (Show me): 1 student', ''], ['Fit plain: 1 student', '']]);
+        assert.equal(await page.getAttribute('#spread li.misconception', 'data-misconception'), 'plain');
         assert.equal(await page.getAttribute('#reveal', 'aria-pressed'), 'true');
         // Shown stays shown as answers come, the question staying chosen.
         send(answer('f', T, 'wrong', 1, { stage: 2 }), answer('g', T, 'wrong', 1, { stage: 2 }),

@@ -144,6 +144,17 @@
         } else {
             delete box.dataset.shown;
         }
+        misconception(box, given);
+    }
+
+    // The keys of what a wrong answer fits, on its feedback or its mistake;
+    // no attribute when nothing fits.
+    function misconception(element, given) {
+        if (given && given.misconception) {
+            element.dataset.misconception = given.misconception;
+        } else {
+            delete element.dataset.misconception;
+        }
     }
 
     // The score and the mistakes, each mistake a button to its stage; for a
@@ -209,6 +220,7 @@
         li.dataset.stage = String(mistake.stage);
         li.dataset.kind = mistake.kind;
         li.dataset.result = mistake.result;
+        misconception(li, mistake.feedback);
         li.mistake = mistake;
         const button = document.createElement('button');
         button.type = 'button';

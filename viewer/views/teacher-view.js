@@ -174,6 +174,11 @@
         if (revealed && !spread.answers.some((answer) => answer.right)) {
             items.push(element('li', 'No one has given the right answer yet.', { class: 'none' }));
         }
+        // What the wrong answers fit would tell which are wrong: shown with the right answer.
+        if (revealed) {
+            items.push(...spread.misconceptions.map((counted) => element('li', F.misconceptionText(counted),
+                { class: 'misconception', 'data-misconception': counted.key })));
+        }
         return items;
     }
 
