@@ -163,6 +163,34 @@
         return keysMaking(passCounts(before, pass), said);
     }
 
+    // The places of the neighbours pass #`pass` of `key`'s sort exchanges on
+    // `before`, in the order it exchanges them, each the left one's.
+    function passPlaces(before, pass, key) {
+        const facts = Sorts.about(key);
+        const list = Int32Array.from(before);
+        const passes = Math.max(list.length - 1, 0);
+        const end = facts.shrinks ? Math.max(passes - pass, 0) : passes;
+        const places = [];
+        for (let t = 0; t < end; t++) {
+            const j = facts.pass === 'from-back' ? list.length - 2 - t : t;
+            if (facts.pass === 'equal' ? list[j] >= list[j + 1] : list[j] > list[j + 1]) {
+                const left = list[j];
+                list[j] = list[j + 1];
+                list[j + 1] = left;
+                places.push(j);
+            }
+        }
+        return places;
+    }
+
+    // The sorts whose pass makes the exchanges `said`, a pass made by hand
+    // as its answer names them: the buttons pressed, each the left place of
+    // its pair, or the right one where the run's pass goes from the back
+    // (`runBackward`), as its code has it.
+    function madeFits(before, pass, said, runBackward) {
+        return Sorts.KEYS.filter((key) => passPlaces(before, pass, key).map((j) => (runBackward ? j + 1 : j)).join(' ') === said);
+    }
+
     // `counts` as reportCounts gives them; `which` 'compares' or 'swaps'.
     function reportFits(counts, which, said) {
         return keysMaking(Object.fromEntries(KEYS.map((key) => [key, counts[key][which]])), said);
@@ -242,6 +270,7 @@
     const RELEVANT = {
         exchange: ['equal'],
         'pass-swaps': ['from-back', 'shrinks', 'equal', ONE_EXCHANGE],
+        'pass-list': ['from-back', 'shrinks', 'equal'],
     };
 
     // One sentence: the right answer, and what the simplest of the keys
@@ -254,7 +283,10 @@
         const told = (value) => (yesNo ? value.charAt(0).toUpperCase() + value.slice(1) : String(value));
         const verb = yesNo ? 'does' : 'makes';
         const ways = named.map((key) => describe(traitsOf(key)) + ' ' + verb);
-        let text = told(right) + ' is right. ' + told(said) + ' is what ' + ways.join(', and what ');
+        // A pass made by hand is told by its exchanges, which the feedback
+        // has named already.
+        let text = kind === 'pass-list' ? 'Your exchanges are what ' + named.map((key) => describe(traitsOf(key)) + ' makes').join(', and what ')
+            : told(right) + ' is right. ' + told(said) + ' is what ' + ways.join(', and what ');
         const runTraits = traitsOf(runSort);
         if (runTraits !== null) {
             const differences = [];
@@ -300,6 +332,9 @@
             if (question.kind === 'exchange') {
                 return twice(report, compareFits(question.pair, said));
             }
+            if (question.kind === 'pass-list') {
+                return madeFits(listOf(report, stage - 1), stage - 1, said, Sorts.about(sort).pass === 'from-back');
+            }
             return [];
         }
 
@@ -316,7 +351,9 @@
         }
 
         function name(question, said, right) {
-            if (said === right || said === 0 || said === 'shown') {
+            // A pass made by hand with no exchange is the 0 of its kind; and
+            // one of a sort the page does not know has no right exchanges.
+            if (said === right || said === 0 || said === '' || said === 'shown' || right === null) {
                 return null;
             }
             const keys = fitsOf(question, said);
@@ -332,6 +369,7 @@
         passCounts,
         reportCounts,
         passFits,
+        madeFits,
         reportFits,
         compareFits,
         sentence,

@@ -165,3 +165,31 @@ test('the feedback\'s sentence of a named answer', () => {
     const named = namer().name(reportQuestion('best', 'report-compares'), 7, 49);
     assert.equal(named.text, '49 is right. 7 is what a sort that stops after a pass without exchange makes: this pass has no such stop.');
 });
+
+test('a pass made by hand: the sorts whose pass makes the same exchanges, in the run\'s buttons; nothing for none made', () => {
+    const FORWARD_SORTS = Sorts.KEYS.filter((key) => !key.startsWith('from-back'));
+    const made = (before, stage, sort, said, right) => {
+        const lists = { worst: [before, before] };
+        const named = Misconceptions.createNamer({ sort, listOf: (report, k) => Int32Array.from(lists[report][k]) })
+            .name({ kind: 'pass-list', place: { report: 'worst', steps: 'passes', stage } }, said, right);
+        return named && named.keys;
+    };
+    const cases = [
+        // The descending list made from the back in a run whose pass goes from the front.
+        ['from the back', DESCENDING, 1, 'plain', '6 5 4 3 2 1 0', '0 1 2 3 4 5 6', FROM_BACK_SORTS],
+        // From the front where the pass goes from the back: its buttons are the right places.
+        ['from the front in a run from the back', DESCENDING, 1, 'from-back', '1 2 3 4 5 6 7', '7 6 5 4 3 2 1', FORWARD_SORTS],
+        ['equal neighbours exchanged', [2, 2, 1], 1, 'plain', '0 1', '1', ['equal']],
+        // Pass #1 of four: the shrinking pass leaves the last compare out.
+        ['the settled part left out', [2, 1, 3, 0], 2, 'plain', '0', '0 2', ['shrinking', 'both']],
+        ['no exchange made', DESCENDING, 1, 'plain', '', '0 1 2 3 4 5 6', null],
+        ['the right exchanges', DESCENDING, 1, 'plain', '0 1 2 3 4 5 6', '0 1 2 3 4 5 6', null],
+        ['a run of a sort the page does not know', DESCENDING, 1, 'other', '6 5 4 3 2 1 0', null, null],
+    ];
+    for (const [why, before, stage, sort, said, right, keys] of cases) {
+        assert.deepEqual(made(before, stage, sort, said, right), keys, why);
+    }
+    const named = Misconceptions.createNamer({ sort: 'plain', listOf: () => Int32Array.from(DESCENDING) })
+        .name({ kind: 'pass-list', place: { report: 'worst', steps: 'passes', stage: 1 } }, '6 5 4 3 2 1 0', '0 1 2 3 4 5 6');
+    assert.equal(named.text, 'Your exchanges are what a sort that passes from the back makes: this pass goes from the front.');
+});
