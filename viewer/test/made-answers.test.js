@@ -132,6 +132,22 @@ test('the worst report\'s pass #0 made by hand at N = 8, clock 1700000000: by cl
     });
 });
 
+test('pass #0 made as the pass from the back would: wrong, and named for it', async () => {
+    await withRun('?n=8&clock=' + CLOCK + '&mode=predict&questions=pass-list', async (page) => {
+        await page.click('#next');
+        for (let place = 6; place >= 0; place--) {
+            await page.click('#pass-bars [data-place="' + place + '"]');
+        }
+        assert.equal((await state(page)).chart, '1,8,7,6,5,4,3,2', 'the smallest carried to the front');
+        await page.click('#question [data-answer="check"]');
+        const feedback = await page.$eval('#question-feedback', (element) => ({ correct: element.dataset.correct,
+            keys: element.dataset.misconception, text: element.textContent }));
+        assert.equal(feedback.correct, 'false');
+        assert.ok(feedback.keys.split(' ').includes('from-back'), feedback.keys);
+        assert.match(feedback.text, /Your exchanges are what a sort that passes from the back makes: this pass goes from the front\.$/);
+    });
+});
+
 test('Undo takes the last exchange back', async () => {
     await withRun('?n=8&clock=' + CLOCK + '&mode=predict&questions=pass-list', async (page) => {
         await page.click('#next');
