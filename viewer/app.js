@@ -290,13 +290,22 @@
         }
     }
 
+    // The keys' names on the controls go with the keys: off, the page no
+    // longer tells of keys that do nothing.
+    function showShortcuts(on) {
+        document.body.dataset.shortcuts = on ? 'on' : 'off';
+        ui.play.title = on ? 'Play or pause (space)' : 'Play or pause';
+    }
+
     function takeShortcuts() {
         const box = $('shortcuts');
         box.checked = storedShortcuts();
         send({ type: 'shortcuts', on: box.checked });
+        showShortcuts(box.checked);
         box.addEventListener('change', () => {
             storeShortcuts(box.checked);
             send({ type: 'shortcuts', on: box.checked });
+            showShortcuts(box.checked);
         });
     }
 

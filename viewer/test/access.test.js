@@ -70,6 +70,9 @@ test('#shortcuts off: Y, N and space neither answer nor play, space presses the 
             await page.keyboard.press(key);
         }
         assert.deepEqual([await score(page), await page.getAttribute('#question', 'data-kind')], ['0 of 2', 'exchange'], 'Y and N answer nothing');
+        // Nor do the controls name them any more.
+        assert.deepEqual(await page.$$eval('#question [data-answer="yes"], #question [data-answer="no"], #play',
+            (controls) => controls.map((control) => control.innerText + ' ' + control.title)), ['Play Play or pause', 'Yes ', 'No ']);
         // Space on Step ▶ is the browser's: it presses the button, which
         // goes back to the question, and Play stays off.
         await page.focus('#next');
@@ -94,6 +97,8 @@ test('#shortcuts off: Y, N and space neither answer nor play, space presses the 
         await page.keyboard.press('y');
         assert.equal(await score(page), '0 of 2', 'Y still answers nothing after the reload');
         await page.click('#shortcuts');
+        assert.deepEqual(await page.$$eval('#question [data-answer="yes"], #play', (controls) => controls.map((control) => control.innerText + ' ' + control.title)),
+            ['Play Play or pause (space)', 'Yes (Y) ']);
         await page.focus('#question [data-answer="no"]');
         await page.keyboard.press('y');
         assert.match(await score(page), / of 3$/, 'on again, Y answers');
