@@ -325,11 +325,36 @@
         return $('example-run').textContent.replace(/^\r?\n/, '');
     }
 
-    ui.file.addEventListener('change', () => {
-        const file = ui.file.files && ui.file.files[0];
-        if (file) {
-            loadFile(file, file.name);
+    // A learner's source comes by its name beside the run; it is read as
+    // text for the code panel only, and kept nowhere else.
+    const isSource = (file) => /\.(cpp|cc|cxx|h|hpp)$/i.test(file.name);
+
+    function useSourceFile(file) {
+        if (file.size > LearnerCode.LARGEST_SOURCE) {
+            CodePanel.useSource(LearnerCode.read(null));
+            return;
         }
+        file.text().then((text) => CodePanel.useSource(LearnerCode.read(text)));
+    }
+
+    // The files opened or dropped at once: a run, and its source if one came.
+    function openFiles(files) {
+        const all = Array.from(files || []);
+        const source = all.find(isSource);
+        const run = all.find((file) => !isSource(file));
+        if (source) {
+            useSourceFile(source);
+        }
+        if (run) {
+            loadFile(run, run.name);
+        }
+        return Boolean(run);
+    }
+
+    ui.file.addEventListener('change', () => openFiles(ui.file.files));
+    $('source-text').addEventListener('input', () => {
+        const text = $('source-text').value;
+        CodePanel.useSource(text.trim() ? LearnerCode.read(text) : null);
     });
     // The file picker names only a file it loaded itself.
     ui.pasteLoad.addEventListener('click', () => {
@@ -365,10 +390,8 @@
         event.preventDefault();
         dragDepth = 0;
         ui.drop.classList.remove('dragging');
-        const file = event.dataTransfer && event.dataTransfer.files[0];
-        if (file) {
+        if (event.dataTransfer && openFiles(event.dataTransfer.files)) {
             ui.file.value = '';
-            loadFile(file, file.name);
         }
     });
 
