@@ -16,11 +16,10 @@ const run8 = support.dataRun('run-8.txt');
 
 const TRACE = (pass) => 'output.write(list.traceLine(a, ' + pass + ', {.compares = compareCount, .swaps = swapCount}));';
 
-// A learner's main.cpp, cut to what matters: a comment with markup in it,
-// which must stay text, then the pass function, then main.
+// A learner's main.cpp, cut to what matters: the pass function, then main.
 function learnerSource(pass) {
     return [
-        '// My copy. <b>not bold</b> & not a tag',
+        '// My copy.',
         '#include <utility>',
         '',
         'void bubbleSort(std::string title, std::int32_t* a, std::int32_t N) {',
@@ -40,6 +39,7 @@ const RENAMED = learnerSource([
     '    for (std::size_t m = 0; m + 1 < count; ++m) {',
     '        ++compareCount;',
     '        if (a[m] > a[m + 1]) {',
+    '            // <b>exchange</b> them & count it',
     '            ++swapCount;',
     '            std::swap(a[m], a[m + 1]);',
     '        }',
@@ -96,8 +96,8 @@ async function compareSteps(page, report) {
 test('a copy with its for counters renamed k and m, opened with its run: its own lines, its if running, k and m named', async () => {
     const { page, seen } = await openPage(session.server.url);
     await page.setInputFiles('#file', [
-        { name: 'run-8.txt', mimeType: 'text/plain', buffer: Buffer.from(run8) },
         { name: 'main.cpp', mimeType: 'text/x-c++src', buffer: Buffer.from(RENAMED) },
+        { name: 'run-8.txt', mimeType: 'text/plain', buffer: Buffer.from(run8) },
     ]);
     assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
     await compareSteps(page, 'random');
@@ -111,6 +111,7 @@ test('a copy with its for counters renamed k and m, opened with its run: its own
     assert.equal(state.vars.k, '1');
     assert.equal(state.vars.m, '2');
     assert.equal(state.why, '');
+    assert.equal(state.markup, 0, 'the code is shown as text, never as markup');
     assert.match(await page.textContent('#code-title'), /Your own code: bubbleSort/);
     // Never sent, never in a link.
     assert.ok(!page.url().includes('bubbleSort') && !seen.requests.some((url) => url.includes('compareCount')));
@@ -135,7 +136,6 @@ test('a while-loop early exit with k, i and sorted, pasted: its code, its if mar
     assert.equal(state.vars.pass, '0');
     assert.equal(state.vars.place, '0');
     assert.match(state.why, /not of the form for \(… name = …; …; \+\+name\)/);
-    assert.equal(state.markup, 0);
     // Taken away, the page's own panel is back.
     await page.fill('#source-text', '');
     await page.waitForFunction(() => document.querySelector('#code [data-var="j"]'), null, { timeout: 15000 });
