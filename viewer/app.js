@@ -344,6 +344,9 @@
         const run = all.find((file) => !isSource(file));
         if (source) {
             useSourceFile(source);
+        } else if (run) {
+            // A run opened alone is not the earlier source's: only pasted code stays.
+            usePastedSource();
         }
         if (run) {
             loadFile(run, run.name);
@@ -352,10 +355,11 @@
     }
 
     ui.file.addEventListener('change', () => openFiles(ui.file.files));
-    $('source-text').addEventListener('input', () => {
+    function usePastedSource() {
         const text = $('source-text').value;
         CodePanel.useSource(text.trim() ? LearnerCode.read(text) : null);
-    });
+    }
+    $('source-text').addEventListener('input', usePastedSource);
     // The file picker names only a file it loaded itself.
     ui.pasteLoad.addEventListener('click', () => {
         ui.file.value = '';

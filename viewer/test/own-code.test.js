@@ -142,3 +142,22 @@ test('a while-loop early exit with k, i and sorted, pasted: its code, its if mar
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
+
+test('a source dropped with its run is shown; a run opened alone after it gets the page\'s own panel', async () => {
+    const { page, seen } = await openPage(session.server.url);
+    await page.evaluate(({ run, source }) => {
+        const files = new DataTransfer();
+        files.items.add(new File([run], 'run-8.txt', { type: 'text/plain' }));
+        files.items.add(new File([source], 'main.cpp', { type: 'text/x-c++src' }));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    }, { run: run8, source: RENAMED });
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
+    await page.waitForFunction(() => document.querySelector('#code [data-var="k"]'), null, { timeout: 15000 });
+    assert.deepEqual((await codeState(page)).lines, functionLines(RENAMED));
+    await page.setInputFiles('#file', { name: 'run-8.txt', mimeType: 'text/plain', buffer: Buffer.from(run8) });
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
+    await page.waitForFunction(() => document.querySelector('#code [data-var="j"]'), null, { timeout: 15000 });
+    assert.match(await page.textContent('#code-title'), /The pass in main\.cpp/);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
