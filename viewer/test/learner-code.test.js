@@ -221,3 +221,27 @@ for (std::size_t k = 0; k + 1 < count; ++k) {
         }
     }
 });
+
+test('the panel\'s variables from a learner\'s code: its names where found, the place as its if has it, and back to the page\'s own without one', () => {
+    globalThis.PassCode = require('../logic/pass-code.js');
+    const CodePanel = require('../views/code-panel.js');
+    const stage = { kind: 'compare', pass: 1, j: 2, left: 7, right: 2, compares: 10, swaps: 6, exchanged: true };
+    const fromOne = renamed.replace('m = 0;', 'm = 1;').replace('if (a[m] > a[m + 1])', 'if (a[m - 1] > a[m])').replace('std::swap(a[m], a[m + 1])', 'std::swap(a[m - 1], a[m])');
+    const cases = [
+        [renamed, { k: '1', m: '2', 'a[m]': '7', 'a[m + 1]': '2', compares: '10', swaps: '6' }],
+        [fromOne, { k: '1', m: '3', 'a[m - 1]': '7', 'a[m]': '2', compares: '10', swaps: '6' }],
+        [whileEarly, { pass: '1', place: '2', 'a[i]': '7', 'a[i + 1]': '2', compares: '10', swaps: '6' }],
+        [null, { i: '1', j: '2', 'a[j]': '7', 'a[j + 1]': '2', compareCount: '10', swapCount: '6' }],
+    ];
+    for (const [text, vars] of cases) {
+        CodePanel.useSource(text && LearnerCode.read(text));
+        assert.deepEqual(Object.fromEntries(CodePanel.variables(stage, 'plain').map(({ name, value }) => [name, value])), vars);
+    }
+    CodePanel.useSource(LearnerCode.read(renamed));
+    const lines = (role) => LearnerCode.read(renamed).lines.find((entry) => entry.role === role).line;
+    assert.equal(CodePanel.runningWords(stage, 'plain'), 'Lines ' + lines('compare') + ' and ' + lines('test') + ' count the compare and ask whether 7 > 2: it is, so lines ' +
+        lines('swapCount') + ' and ' + lines('swap') + ' count the exchange and make it.');
+    CodePanel.useSource(LearnerCode.read(renamed.replace('++compareCount;', '')));
+    assert.equal(CodePanel.runningWords(stage, 'plain'), 'The pass compares 7 and 2: they are exchanged.');
+    CodePanel.useSource(null);
+});
