@@ -136,6 +136,7 @@ test('a while-loop early exit with k, i and sorted, pasted: its code, its if mar
     assert.equal(state.vars.pass, '0');
     assert.equal(state.vars.place, '0');
     assert.match(state.why, /not of the form for \(… name = …; …; \+\+name\)/);
+    assert.deepEqual(await support.axeViolations(page, ['#code', '#load']), []);
     // Taken away, the page's own panel is back.
     await page.fill('#source-text', '');
     await page.waitForFunction(() => document.querySelector('#code [data-var="j"]'), null, { timeout: 15000 });
