@@ -327,14 +327,19 @@
 
     // A learner's source comes by its name beside the run; it is read as
     // text for the code panel only, and kept nowhere else.
+    function useSource(found) {
+        CodePanel.useSource(found);
+        send({ type: 'source', code: found });
+    }
+
     const isSource = (file) => /\.(cpp|cc|cxx|h|hpp)$/i.test(file.name);
 
     function useSourceFile(file) {
         if (file.size > LearnerCode.LARGEST_SOURCE) {
-            CodePanel.useSource(LearnerCode.read(null));
+            useSource(LearnerCode.read(null));
             return;
         }
-        file.text().then((text) => CodePanel.useSource(LearnerCode.read(text)));
+        file.text().then((text) => useSource(LearnerCode.read(text)));
     }
 
     // The files opened or dropped at once: a run, and its source if one came.
@@ -357,7 +362,7 @@
     ui.file.addEventListener('change', () => openFiles(ui.file.files));
     function usePastedSource() {
         const text = $('source-text').value;
-        CodePanel.useSource(text.trim() ? LearnerCode.read(text) : null);
+        useSource(text.trim() ? LearnerCode.read(text) : null);
     }
     $('source-text').addEventListener('input', usePastedSource);
     // The file picker names only a file it loaded itself.

@@ -162,3 +162,33 @@ test('a source dropped with its run is shown; a run opened alone after it gets t
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
+
+test('in predict mode the exchange question names the learner\'s lines and names', async () => {
+    const { page, seen } = await openPage(session.server.url);
+    await page.setInputFiles('#file', [
+        { name: 'run-8.txt', mimeType: 'text/plain', buffer: Buffer.from(run8) },
+        { name: 'main.cpp', mimeType: 'text/x-c++src', buffer: Buffer.from(RENAMED) },
+    ]);
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
+    await page.waitForFunction(() => document.querySelector('#code [data-var="k"]'), null, { timeout: 15000 });
+    await page.selectOption('#steps', 'compares');
+    await page.selectOption('#mode', 'predict');
+    const line = (start) => functionLines(RENAMED).find(([, text]) => text.trim().startsWith(start))[0];
+    // Questions of other kinds are shown until an exchange is asked.
+    let question = null;
+    for (let k = 0; k < 20 && !question; k++) {
+        await page.waitForFunction(() => !document.getElementById('question').hidden, null, { timeout: 15000 });
+        if (await page.getAttribute('#question', 'data-kind') === 'exchange') {
+            question = { text: await page.textContent('#question-text'), detail: await page.textContent('#question-detail') };
+        } else {
+            await page.click('#question [data-answer="show"]');
+            await page.keyboard.press('ArrowRight');
+        }
+    }
+    assert.ok(question, 'an exchange was asked');
+    assert.equal(question.text, 'Will lines ' + line('if (a[m]') + '–' + line('std::swap') + ' exchange a[m] and a[m + 1]?');
+    assert.match(question.detail, /^m = \d+, a\[m\] = -?\d+, a\[m \+ 1\] = -?\d+$/);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
+
