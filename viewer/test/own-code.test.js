@@ -140,6 +140,11 @@ test('a while-loop early exit with k, i and sorted, pasted: its code, its if mar
     // Taken away, the page's own panel is back.
     await page.fill('#source-text', '');
     await page.waitForFunction(() => document.querySelector('#code [data-var="j"]'), null, { timeout: 15000 });
+    // Pasted again, it is gone once the page is loaded anew.
+    await page.fill('#source-text', WHILE_EARLY);
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 15000 });
+    assert.equal(await page.inputValue('#source-text'), '');
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
@@ -159,6 +164,14 @@ test('a source dropped with its run is shown; a run opened alone after it gets t
     assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
     await page.waitForFunction(() => document.querySelector('#code [data-var="j"]'), null, { timeout: 15000 });
     assert.match(await page.textContent('#code-title'), /The pass in main\.cpp/);
+    // A source over 1 MB is not read: the page's own panel, and why.
+    await page.setInputFiles('#file', [
+        { name: 'run-8.txt', mimeType: 'text/plain', buffer: Buffer.from(run8) },
+        { name: 'main.cpp', mimeType: 'text/x-c++src', buffer: Buffer.from(RENAMED + ' '.repeat(1024 * 1024)) },
+    ]);
+    assert.equal(await support.loaded(page), 'ready', await page.textContent('#message'));
+    await page.waitForFunction(() => /larger than 1 MB/.test(document.querySelector('#code .code-why').textContent), null, { timeout: 15000 });
+    assert.ok(await page.$('#code [data-var="j"]'));
     assert.deepEqual(seen.errors, []);
     await page.close();
 });
