@@ -325,12 +325,46 @@
         return $('example-run').textContent.replace(/^\r?\n/, '');
     }
 
-    ui.file.addEventListener('change', () => {
-        const file = ui.file.files && ui.file.files[0];
-        if (file) {
-            loadFile(file, file.name);
+    // A learner's source comes by its name beside the run; it is read as
+    // text for the code panel only, and kept nowhere else.
+    function useSource(found) {
+        CodePanel.useSource(found);
+        send({ type: 'source', code: found });
+    }
+
+    const isSource = (file) => /\.(cpp|cc|cxx|h|hpp)$/i.test(file.name);
+
+    function useSourceFile(file) {
+        if (file.size > LearnerCode.LARGEST_SOURCE) {
+            useSource(LearnerCode.read(null));
+            return;
         }
-    });
+        file.text().then((text) => useSource(LearnerCode.read(text)));
+    }
+
+    // The files opened or dropped at once: a run, and its source if one came.
+    function openFiles(files) {
+        const all = Array.from(files || []);
+        const source = all.find(isSource);
+        const run = all.find((file) => !isSource(file));
+        if (source) {
+            useSourceFile(source);
+        } else if (run) {
+            // A run opened alone is not the earlier source's: only pasted code stays.
+            usePastedSource();
+        }
+        if (run) {
+            loadFile(run, run.name);
+        }
+        return Boolean(run);
+    }
+
+    ui.file.addEventListener('change', () => openFiles(ui.file.files));
+    function usePastedSource() {
+        const text = $('source-text').value;
+        useSource(text.trim() ? LearnerCode.read(text) : null);
+    }
+    $('source-text').addEventListener('input', usePastedSource);
     // The file picker names only a file it loaded itself.
     ui.pasteLoad.addEventListener('click', () => {
         ui.file.value = '';
@@ -365,10 +399,8 @@
         event.preventDefault();
         dragDepth = 0;
         ui.drop.classList.remove('dragging');
-        const file = event.dataTransfer && event.dataTransfer.files[0];
-        if (file) {
+        if (event.dataTransfer && openFiles(event.dataTransfer.files)) {
             ui.file.value = '';
-            loadFile(file, file.name);
         }
     });
 

@@ -95,7 +95,7 @@
         const j = step.j + code.jFromLeft;
         return {
             text: 'Will lines ' + code.lines.test + '–' + code.lines.swap + ' exchange ' + code.left + ' and ' + code.right + '?',
-            detail: 'j = ' + j + ', ' + code.left + ' = ' + step.left + ', ' + code.right + ' = ' + step.right,
+            detail: (code.place || 'j') + ' = ' + j + ', ' + code.left + ' = ' + step.left + ', ' + code.right + ' = ' + step.right,
             pair: { at: step.j, left: step.left, right: step.right },
         };
     }

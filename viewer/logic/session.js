@@ -34,13 +34,28 @@
         return s;
     }
 
+    // The learner's lines and names for the questions, where the compare, its
+    // exchange and its count were all found and the place is named.
+    function ownLines(source) {
+        const at = (role) => source.lines.filter((entry) => entry.role === role).at(-1);
+        if (!source || !source.found || !source.names.place || !['test', 'swapCount', 'swap'].every(at)) {
+            return null;
+        }
+        return {
+            lines: { test: at('test').line, swapCount: at('swapCount').line, swap: at('swap').line },
+            left: source.left, right: source.right, place: source.names.place,
+        };
+    }
+
     // The run as questions.js takes it: plain data of its printed lines, and
     // the code of its sort as the panel shows it, for a sort whose compares
     // are replayed.
-    // `kinds`, the kinds asked; `seed`, what shuffles the pass put in order.
-    function quizInput(run, kinds, seed) {
+    // `kinds`, the kinds asked; `seed`, what shuffles the pass put in order;
+    // `source`, the learner's code as LearnerCode.read found it, or null.
+    function quizInput(run, kinds, seed, source) {
         const code = comparesReplayed(run) ? StageWords.codeOf(run.sort) : null;
         const line = (role) => code.lines.find((entry) => entry.role === role).line;
+        const own = code && ownLines(source);
         return {
             kinds,
             sort: run.sort,
@@ -54,7 +69,7 @@
                 stages: Array.from({ length: report.stageCount }, (_, k) => ({ ...Stages.stageInfo(report, k),
                     compares: report.compares[k], swaps: report.swaps[k] })),
             })),
-            code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') } },
+            code: code && { ...code, lines: { test: line('test'), swapCount: line('swapCount'), swap: line('swap') }, ...own },
             cut: Boolean(run.stop),
             misconception: misconceptionNamer(run),
         };
@@ -74,6 +89,7 @@
         const given = options || {};
         const kinds = knownKinds(given.questions);
         const state = {
+            source: null, // the learner's code, for the questions
             run: null,
             report: null,
             steps: 'passes',
@@ -456,7 +472,7 @@
                 return;
             }
             if (!state.kept || state.kept.run !== state.run) {
-                state.kept = { run: state.run, quiz: Questions.createQuiz(quizInput(state.run, kinds, seedText(state.run))) };
+                state.kept = { run: state.run, quiz: Questions.createQuiz(quizInput(state.run, kinds, seedText(state.run), state.source)) };
             }
             state.quiz = state.kept.quiz;
             state.predictNote = state.quiz.note;
@@ -691,6 +707,7 @@
             case 'mistake': goToMistake(event.entry); break;
             case 'mode': setMode(event.mode === 'predict' ? 'predict' : 'watch'); break;
             case 'key': taken = key(event, now); changed = taken; break;
+            case 'source': state.source = event.code || null; state.kept = null; changed = false; break;
             case 'shortcuts': state.shortcuts = event.on !== false; changed = false; break;
             default: throw new Error('no such event: ' + event.type);
             }

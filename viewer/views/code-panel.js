@@ -6,16 +6,39 @@
 
     const Shared = globalThis.Shared || require('../logic/shared.js');
 
-    // The code of a run's sort (a key of #optimised's data-sort), as its copy
-    // holds it; a sort the page does not know gets main.cpp's own pass.
+    // The learner's own source as LearnerCode.read found it, while the page
+    // has one: held here only, never stored.
+    let learner = null;
+    let sourceWhy = ''; // why a source given was not shown
+
+    function useSource(found) {
+        learner = found && found.found ? found : null;
+        sourceWhy = found && !found.found ? found.why : '';
+        showAgain();
+    }
+
+    // The code of a run's sort (a key of #optimised's data-sort): the
+    // learner's own where the page has it, else the sort's as its copy holds
+    // it; a sort the page does not know gets main.cpp's own pass.
     function codeOf(sort) {
+        if (learner) {
+            return {
+                own: true, lines: learner.lines, left: learner.left || 'left', right: learner.right || 'right',
+                greater: learner.greater, jFromLeft: learner.fromLeft, names: learner.names, why: learner.why,
+            };
+        }
         const code = globalThis.PassCode || {};
         return code[sort] || code.plain;
     }
 
-    // The variables of the pass, named as the sort's code spells them.
+    // The variables of the pass, named as the sort's code spells them; of a
+    // learner's code only the names found for certain, the rest by what
+    // they hold.
     function variableNames(sort) {
         const code = codeOf(sort);
+        if (code.own) {
+            return [code.names.pass || 'pass', code.names.place || 'place', code.left, code.right, 'compares', 'swaps'];
+        }
         return ['i', 'j', code.left, code.right, 'compareCount', 'swapCount'];
     }
 
@@ -61,7 +84,12 @@
             return '';
         }
         const code = codeOf(sort);
-        const at = (role) => code.lines.find((entry) => entry.role === role).line;
+        const lineOf = (role) => code.lines.find((entry) => entry.role === role);
+        const at = (role) => lineOf(role).line;
+        const roles = stage.kind === 'compare' ? ['compare', 'test', 'swapCount', 'swap'] : ['trace', 'outer'];
+        if (code.own && !roles.every(lineOf)) {
+            return ownWords(stage);
+        }
         if (stage.kind === 'compare') {
             const pair = stage.left + ' ' + code.greater + ' ' + stage.right;
             const counted = 'Lines ' + at('compare') + ' and ' + at('test') + ' count the compare and ask whether ' + pair;
@@ -76,6 +104,19 @@
         return stage.kind === 'sorted'
             ? 'The loops are over: the list is sorted.'
             : 'The list before the loops start.';
+    }
+
+    // The stage in words without line numbers, for a learner's code whose
+    // lines were not all found.
+    function ownWords(stage) {
+        if (stage.kind === 'compare') {
+            return 'The pass compares ' + stage.left + ' and ' + stage.right +
+                (stage.exchanged ? ': they are exchanged.' : ': the pair stays as it is.');
+        }
+        if (stage.kind === 'pass') {
+            return 'Pass ' + stage.pass + ' is over: its trace line is printed.';
+        }
+        return stage.kind === 'sorted' ? 'The loops are over: the list is sorted.' : 'The list before the loops start.';
     }
 
     // What a run's sort does that the plain pass does not, said beside the
@@ -99,9 +140,16 @@
         'from-back-until-quiet': [UNTIL, BACK],
     };
     const OTHER = [{ role: null, text: 'This run\'s pass is none that the page knows: the code here is the plain program\'s, and the run shows what its own pass printed.' }];
+    const OWN_OTHER = [{ role: null, text: 'This run\'s pass is none that the page knows: the code here is your own, and the run shows what its pass printed.' }];
 
+    // The notes of a sort; beside a learner's code, only those whose line
+    // was found in it.
     function sortNotes(sort) {
-        return NOTES[sort] || OTHER;
+        const code = codeOf(sort);
+        if (!code.own) {
+            return NOTES[sort] || OTHER;
+        }
+        return (NOTES[sort] || OWN_OTHER).filter(({ role }) => role === null || code.lines.some((entry) => entry.role === role));
     }
 
     // ---- The page ----
@@ -112,7 +160,8 @@
         const code = document.createElement('div');
         code.className = 'code-lines';
         const rows = new Map();
-        for (const entry of codeOf(sort).lines) {
+        const shown = codeOf(sort);
+        for (const entry of shown.lines) {
             const row = document.createElement('div');
             row.className = 'code-line';
             row.dataset.line = String(entry.line);
@@ -121,7 +170,7 @@
             }
             row.textContent = entry.text;
             code.append(row);
-            rows.set(entry.role, row);
+            rows.set(entry.role, [...(rows.get(entry.role) || []), row]);
         }
         const list = document.createElement('dl');
         list.className = 'code-vars';
@@ -141,9 +190,13 @@
         const sortNote = document.createElement('p');
         sortNote.className = 'code-note';
         sortNote.hidden = true;
+        const why = document.createElement('p');
+        why.className = 'code-why';
+        why.textContent = (shown.own ? shown.why : sourceWhy) || '';
+        why.hidden = !why.textContent;
         const body = document.createElement('div');
         body.className = 'code-body';
-        body.append(sortNote, code, list, running);
+        body.append(sortNote, why, code, list, running);
         if (built && built.body.parentNode === panel) {
             built.body.replaceWith(body);
         } else {
@@ -151,12 +204,14 @@
         }
         const title = document.getElementById('code-title');
         if (title) {
-            title.textContent = sort === 'plain' || !NOTES[sort]
+            title.textContent = shown.own
+                ? 'Your own code: ' + learner.name + ' as your source has it'
+                : sort === 'plain' || !NOTES[sort]
                 ? 'The pass in main.cpp, the program\'s own code'
                 : 'This run\'s pass, as ' + codeOf(sort).copy + ' has it in main.cpp';
         }
         panel.dataset.sort = NOTES[sort] ? sort : 'other';
-        return { sort, body, code, rows, values, running, sortNote };
+        return { sort, learner, sourceWhy, body, code, rows, values, running, sortNote };
     }
 
     function showNotes(sort) {
@@ -166,11 +221,21 @@
                 built.sortNote.hidden = false;
                 continue;
             }
+            const row = built.rows.get(role)[0];
             const note = document.createElement('div');
             note.className = 'code-note';
-            note.dataset.noteFor = built.rows.get(role).dataset.line;
+            note.dataset.noteFor = row.dataset.line;
             note.textContent = text;
-            built.rows.get(role).after(note);
+            row.after(note);
+        }
+    }
+
+    let lastShown = null;
+
+    // Shows the last stage again, with the learner's code the page now has.
+    function showAgain() {
+        if (lastShown) {
+            show(lastShown.stage, lastShown.sort);
         }
     }
 
@@ -180,16 +245,19 @@
         if (!panel || !globalThis.PassCode) {
             return;
         }
-        if (!built || built.sort !== sort || !panel.contains(built.body)) {
+        lastShown = { stage, sort };
+        if (!built || built.sort !== sort || built.learner !== learner || built.sourceWhy !== sourceWhy || !panel.contains(built.body)) {
             built = build(panel, sort);
             showNotes(sort);
         }
         const running = new Set(runningRoles(stage));
-        for (const [role, row] of built.rows) {
-            if (running.has(role)) {
-                row.setAttribute('aria-current', 'step');
-            } else {
-                row.removeAttribute('aria-current');
+        for (const [role, rows] of built.rows) {
+            for (const row of rows) {
+                if (running.has(role)) {
+                    row.setAttribute('aria-current', 'step');
+                } else {
+                    row.removeAttribute('aria-current');
+                }
             }
         }
         for (const { name, value } of variables(stage, sort)) {
@@ -198,6 +266,6 @@
         built.running.textContent = runningWords(stage, sort);
     }
 
-    Shared.publish('CodePanel', { codeOf, variableNames, runningRoles, variables, runningWords, sortNotes, show },
+    Shared.publish('CodePanel', { codeOf, useSource, variableNames, runningRoles, variables, runningWords, sortNotes, show, showAgain },
         typeof module === 'object' ? module : null);
 })();
