@@ -148,7 +148,9 @@ class Copies(unittest.TestCase):
         "from-back": MEASURE, "until-quiet": MEASURE, "equal": MEASURE,
         "from-back-shrinking": MEASURE, "from-back-early-exit": MEASURE,
         "from-back-both": MEASURE, "from-back-until-quiet": MEASURE,
-        "even-odd": UNKNOWN, "cocktail": UNKNOWN, "comb": UNKNOWN,
+        "even-odd": UNKNOWN, "cocktail": UNKNOWN, "comb": UNKNOWN, "compare-twice": UNKNOWN,
+        "descending": (2, "the \"worst Case:\" report's sorted list is out of order at a[0] "
+                          "and a[1]: 2 before 1", "unsorted"),
         "no-swap-count": (2, "the \"worst Case:\" report's pass #0 (line 15) changed 2 places "
                              "of the incoming list, but its swaps rose by 0: an exchange changes "
                              "at most two places, so exchanges were made but not counted",

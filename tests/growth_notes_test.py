@@ -86,6 +86,31 @@ class Notes(unittest.TestCase):
         self.assertNotIn("The time", notes)
 
 
+class CountNotes(unittest.TestCase):
+    """Compares no pass could count are noted, and the run still measured."""
+
+    TWICE = "every pass adds exactly twice the compares of the plain sort's pass"
+    OVER = "neighbouring pairs a pass in one direction can compare"
+    CASES = (  # copy, whether the twice note shows
+        ("compare-twice", True),
+        ("plain", False),
+        ("cocktail", False),
+        ("comb", False),
+    )
+
+    def test_the_note_shows_only_for_a_copy_that_counts_twice(self):
+        for name, twice in self.CASES:
+            with self.subTest(copy=name):
+                result = run_tool("--max", "16", program=fixed(copy(name)))
+                self.assertEqual(result.status, 0, result)
+                said = " ".join(result.out.split())
+                self.assertEqual(self.TWICE in said, twice, said)
+                self.assertNotIn(self.OVER, said)
+                if twice:
+                    self.assertIn("At N = 16, every pass adds exactly twice the compares", said)
+                    self.assertIn("a compare may be counted twice.", said)
+
+
 class NoNotes(unittest.TestCase):
     """--no-notes: the table and the figures alone, for a class to reason from them."""
 

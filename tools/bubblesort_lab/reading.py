@@ -149,6 +149,13 @@ class Reports:
         # run, key -> (report index, Departure) of the first departure from each.
         self.follower = None
         self.departures = {}
+        # The keys of the sorts every pass so far matches with its compares counted twice
+        # (None before the first report); the first pass to compare more than N-1 pairs:
+        # (report index, pass, line, compares); and whether every pass so far made the list
+        # of a pass in one direction.
+        self.doubled = None
+        self.over_pairs = None
+        self.one_way = True
         self.trace_open = False
         # The current report's passes so far, their counts, and the last list's text.
         self.passes = 0
@@ -248,6 +255,9 @@ class Reports:
                 self.follower = sorts.Follower(values)
                 self.follower.alive = [sort for sort in self.follower.alive
                                        if sort.key not in self.departures]
+                if self.doubled is not None:
+                    self.follower.doubled = [sort for sort in self.follower.doubled
+                                             if sort.key in self.doubled]
             self.trace_open = True
             self.traced = (0, 0)
             self.passes = 0
@@ -354,6 +364,10 @@ class Reports:
         index = [key for key, _ in REPORTS].index(self.current)
         for key, departure in self.follower.departures.items():
             self.departures.setdefault(key, (index, departure))
+        self.doubled = [sort.key for sort in self.follower.doubled]
+        self.one_way = self.one_way and self.follower.one_way
+        if self.over_pairs is None and self.follower.over_pairs is not None:
+            self.over_pairs = (index, *self.follower.over_pairs)
 
     def _departure(self):
         """Where the run departs from the known sort it follows longest, as the end of a
@@ -463,6 +477,23 @@ class Reports:
         counts = self.counts
         return {f"{key}_{field}": counts[key][field]
                 for key, _ in REPORTS for field in ("compares", "swaps")}
+
+    def count_notes(self):
+        """Notes on compares no pass of a sort could count, for a run whose passes were
+        followed: still measured, as the counts may be meant."""
+        if not 2 <= self.n <= FOLLOW_MAX:
+            return None
+        if self.doubled:
+            return [f"At N = {self.n}, every pass adds exactly twice the compares of the "
+                    f"{self.doubled[0]} sort's pass, whose lists and swaps it makes: a compare "
+                    "may be counted twice."]
+        if self.over_pairs is None or not self.one_way:
+            return []
+        index, number, line, compares = self.over_pairs
+        return [f"At N = {self.n}, pass #{number} of the \"{REPORTS[index][1]}\" report (line "
+                f"{line}) adds {compares} compares, more than the N-1 = {self.n - 1} "
+                "neighbouring pairs a pass in one direction can compare: a compare may be "
+                "counted more than once."]
 
     def unknown_sort(self):
         """For a run that fits no known sort: the key of the one it follows longest and where
