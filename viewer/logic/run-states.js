@@ -308,6 +308,12 @@
         const report = parser.report;
         report.traceDone = true;
         parser.watch.endTrace(report.passesDone, parser.lineNumber);
+        // Compares no pass can count are told once every pass is read; the
+        // run is still shown, as the counts may be meant.
+        const counts = report.key === 'best' ? parser.watch.countsNote() : null;
+        if (counts) {
+            note(parser, counts.message, counts.kind);
+        }
         parser.phase = 'sortedHead';
     }
 

@@ -195,6 +195,13 @@
             this.settledBefore = {};
             this.settled = {};
             this.seen = { exchanges: 0, equalMet: 0, lastMove: -1, equalAfterMove: 0 };
+            // Counts no pass can make: the sorts whose lists and swaps every
+            // pass so far makes with twice their compares, whether every pass
+            // so far made the list of a pass in one direction, and the first
+            // pass that compares more than the N-1 neighbouring pairs.
+            this.doubled = ORDER.slice();
+            this.oneWay = true;
+            this.overPairs = null;
         }
 
         startReport(title) {
@@ -255,6 +262,7 @@
             if (putRight === null && replayed('plain').differsAt < 0) {
                 putRight = replays.plain.putRight;
             }
+            this.checkCounts(pass, made, exchanges, line, replayed);
             this.lastQuiet = exchanges === 0;
             for (const { sort, place, why } of dropped) {
                 this.leaves(sort, pass, line, place, 'Pass #' + pass + ' of the ' + this.title + ' report (line ' + line + ')', why);
@@ -263,8 +271,50 @@
             return putRight;
         }
 
+        // Keeps the sorts this pass fits with its compares counted twice,
+        // and keeps the first pass whose compares exceed N-1. A pass of two
+        // directions, as the cocktail sort's, may compare 2(N-1) pairs: only
+        // a run whose every pass makes the list of a one-way pass is held to
+        // N-1.
+        checkCounts(pass, made, exchanges, line, replayed) {
+            this.doubled = this.doubled.filter((sort) => {
+                const facts = SORTS[sort];
+                const replay = replayed(facts.pass);
+                const compares = facts.shrinks ? this.count - 1 - pass : this.passes;
+                const stopped = (facts.capped && pass >= this.passes) || (facts.stopsQuiet && this.lastQuiet);
+                return !stopped && replay.differsAt < 0 && made === 2 * compares && exchanges === replay.exchanges;
+            });
+            if (replayed('plain').differsAt >= 0 && replayed('from-back').differsAt >= 0) {
+                this.oneWay = false;
+            }
+            if (this.overPairs === null && made > this.count - 1) {
+                this.overPairs = { report: this.title, pass, line, made };
+            }
+        }
+
+        // What the run's counts tell, once it is read: a note on compares
+        // counted twice, or on a pass comparing more pairs than there are
+        // ({ kind, message }), else null.
+        countsNote() {
+            if (this.doubled.length > 0 && this.count >= 3) {
+                return { kind: 'compares-twice', message: 'every pass adds exactly twice the compares of the ' + this.doubled[0] +
+                    ' sort\'s pass, whose lists and swaps it makes: a compare may be counted twice' };
+            }
+            if (this.overPairs === null || !this.oneWay) {
+                return null;
+            }
+            const { report, pass, line, made } = this.overPairs;
+            return { kind: 'compares-over-pairs', message: 'pass #' + pass + ' of the ' + report + ' report (line ' + line + ') adds ' + made + ' compares, more than the N-1 = ' +
+                (this.count - 1) + ' neighbouring pairs a pass in one direction can compare: a compare may be counted more than once' };
+        }
+
         // The trace of the report ended after `passes` passes, at `line`.
         endTrace(passes, line) {
+            this.doubled = this.doubled.filter((sort) => {
+                const facts = SORTS[sort];
+                return !facts.capped ? passes >= 1 && this.lastQuiet
+                    : passes === this.passes || (facts.stopsQuiet && passes >= 1 && this.lastQuiet);
+            });
             const kept = [];
             for (const sort of this.fits) {
                 const facts = SORTS[sort];

@@ -638,11 +638,15 @@ const COPY_SORTS = {
     plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', equal: 'equal', 'until-quiet': 'until-quiet',
     'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
     'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
-    'even-odd': 'other', cocktail: 'other', comb: 'other',
+    'even-odd': 'other', cocktail: 'other', comb: 'other', 'compare-twice': 'other',
     'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
     'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
     'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted' },
+    descending: { refusal: 'unsorted' },
 };
+// The one copy whose counts no pass can make: it counts each compare twice.
+const COUNTS_NOTED = { 'compare-twice': 'compares-twice' };
+const COUNTS_KINDS = ['compares-twice', 'compares-over-pairs'];
 
 test('the learner\'s copies: each read as its sort, or refused for what it cannot print', async (t) => {
     assert.deepEqual(support.copyNames(), Object.keys(COPY_SORTS).sort());
@@ -654,6 +658,8 @@ test('the learner\'s copies: each read as its sort, or refused for what it canno
                     assert.equal(result.ok, true, 'N = ' + n + ': ' + (result.ok ? '' : result.error.message));
                     assert.equal(result.run.sort, expected, 'N = ' + n);
                     assert.equal(result.run.departure !== null, expected === 'other', 'N = ' + n);
+                    const counted = result.run.notes.filter((note) => COUNTS_KINDS.includes(note.kind));
+                    assert.deepEqual(counted.map((note) => note.kind), COUNTS_NOTED[name] ? [COUNTS_NOTED[name]] : [], 'N = ' + n);
                 } else {
                     assert.equal(result.ok, false, 'N = ' + n);
                     assert.equal(result.error.refusal, expected.refusal, result.error.message);
@@ -693,6 +699,12 @@ test('a refused run is kept up to the line it breaks, with where it departs from
         const far = result.run.notes.filter((note) => note.kind === 'swaps-below-pairs');
         assert.ok(far.length > 0);
         assert.ok(far.every((note) => note.message.endsWith(': an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours')));
+    });
+    await t.test('a copy that counts each compare twice is measured, with a note saying so', () => {
+        const result = parseRun(support.runCopy('compare-twice', 16));
+        assert.equal(result.ok, true);
+        const [twice] = result.run.notes.filter((note) => note.kind === 'compares-twice');
+        assert.match(twice.message, /^Line \d+: every pass adds exactly twice the compares of the plain sort's pass, whose lists and swaps it makes: a compare may be counted twice$/);
     });
     await t.test('a damaged line is no refusal, and keeps no run', () => {
         const result = parseRun(run16.replace('Number of elements (N) = 16', 'Number of elephants (N) = 16'));
