@@ -51,6 +51,9 @@ LONGEST_TEXT = 128
 # The largest N whose passes are followed against the sorts the lab knows: a learner's change
 # shows at the smallest N, and following a pass costs about 0.3 us a value, 5 s at N = 2048.
 FOLLOW_MAX = 128
+# docs/exercises.md's hint for an early exit that stops too soon.
+EARLY_EXIT_HINT = ("often an early exit that looks at the pass's last compare only, instead of "
+                   "at all of them (its flag reset inside the inner loop)")
 DEBUG_ADVICE = "write debug lines to std::cerr, which the lab does not read"
 
 
@@ -160,6 +163,8 @@ class Reports:
         # The current report's passes so far, their counts, and the last list's text.
         self.passes = 0
         self.traced = (0, 0)
+        # The swaps the current report's last pass added.
+        self.last_pass_swaps = 0
         self.last_text = b""
         self.last_tokens = None
 
@@ -261,6 +266,7 @@ class Reports:
             self.trace_open = True
             self.traced = (0, 0)
             self.passes = 0
+            self.last_pass_swaps = 0
             self.last_text, self.last_tokens = line, None
 
     def _summary_line(self, title, field, value, incoming_n, sorted_n):
@@ -352,6 +358,7 @@ class Reports:
             self.follower.trace(values, compares - self.traced[0], added, self.line_number)
         self.last_text, self.last_tokens = text, tokens
         self.passes += 1
+        self.last_pass_swaps = added
         self.traced = (compares, swaps)
         self.last_traces[self.current] = (f"End of Pass #{number}", compares, swaps,
                                           self.line_number)
@@ -400,7 +407,7 @@ class Reports:
         # Values first: a value read from outside the list then shows as that, not as the
         # disorder it makes.
         self._check_values(title, incoming, result)
-        self._check_order(title, result)
+        self._check_order(title, incoming, result)
         swaps, compares = report["swaps"], report["compares"]
         changed = places_changed(incoming, result)
         if swaps < (changed + 1) // 2:
@@ -458,12 +465,26 @@ class Reports:
                    f"values: the incoming list has {value} {times(had[value])}, the "
                    f"sorted list {times(has[value])}", "values-lost")
 
-    def _check_order(self, title, result):
+    def _check_order(self, title, incoming, result):
         for place in range(1, len(result)):
             if result[place - 1] > result[place]:
                 self._fail(f"the \"{title}\" report's sorted list is out of order at "
                            f"a[{place - 1}] and a[{place}]: {result[place - 1]} before "
-                           f"{result[place]}", "unsorted")
+                           f"{result[place]}{self._unsorted_hint(incoming, result)}",
+                           "unsorted")
+
+    def _unsorted_hint(self, incoming, result):
+        """What an unsorted list tells of the copy: a sort the other way round, or an early
+        exit that stopped after a pass that still exchanged; else nothing."""
+        if all(map(operator.ge, result, result[1:])):
+            if result == incoming and self.traced[1] == 0:
+                # A copy that exchanges nothing leaves the descending list so too.
+                return "; this run sorts into descending order, or makes no exchange"
+            return "; this run sorts into descending order"
+        if 0 < self.passes < self.n - 1 and self.last_pass_swaps > 0:
+            return (f"; the run stops after pass #{self.passes - 1}, which still made "
+                    f"exchanges: {EARLY_EXIT_HINT}")
+        return ""
 
     def row(self):
         for key, title in REPORTS:
