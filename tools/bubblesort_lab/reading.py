@@ -475,16 +475,30 @@ class Reports:
 
     def _unsorted_hint(self, incoming, result):
         """What an unsorted list tells of the copy: a sort the other way round, or an early
-        exit that stopped after a pass that still exchanged; else nothing."""
+        exit that stopped after a pass that still exchanged, its passes before it those of the
+        sort; else nothing."""
         if all(map(operator.ge, result, result[1:])):
             if result == incoming and self.traced[1] == 0:
                 # A copy that exchanges nothing leaves the descending list so too.
                 return "; this run sorts into descending order, or makes no exchange"
             return "; this run sorts into descending order"
-        if 0 < self.passes < self.n - 1 and self.last_pass_swaps > 0:
+        if self.last_pass_swaps > 0 and self._stopped_early_exit():
             return (f"; the run stops after pass #{self.passes - 1}, which still made "
                     f"exchanges: {EARLY_EXIT_HINT}")
         return ""
+
+    def _stopped_early_exit(self):
+        """Whether the report's every pass was a pass of a sort that stops after a quiet pass,
+        and only its next pass is missing."""
+        if self.follower is None:
+            return False
+        for sort in sorts.SORTS:
+            departure = self.follower.departures.get(sort.key)
+            if sort.stops_quiet and departure is not None and departure.place is None and \
+                    departure.pass_number == self.passes and \
+                    departure.detail.startswith("the run makes no pass"):
+                return True
+        return False
 
     def row(self):
         for key, title in REPORTS:
