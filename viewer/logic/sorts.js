@@ -331,6 +331,17 @@
             this.narrow(kept);
         }
 
+        // Whether the report's every pass fitted a sort that stops after a
+        // quiet pass, and its trace ended after `passes` where that sort makes
+        // one more.
+        stoppedEarlyExit(passes) {
+            return ORDER.some((sort) => {
+                const left = this.left.get(sort);
+                return SORTS[sort].stopsQuiet && left !== undefined && left.report === this.title && left.pass === passes &&
+                    left.place === null && left.message.endsWith('that sort makes pass #' + passes);
+            });
+        }
+
         // A report that fits no sort whatever its passes were: `message`
         // says why, `pass` is the number of its passes.
         departs(pass, line, message) {

@@ -639,10 +639,10 @@ const COPY_SORTS = {
     'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
     'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
     'even-odd': 'other', cocktail: 'other', comb: 'other', 'compare-twice': 'other',
-    'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
+    'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted', hint: /^the run stops after pass #1, which still made exchanges: often an early exit that looks at the pass's last compare only, instead of at all of them \(its flag reset inside the inner loop\)$/ },
     'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
-    'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted' },
-    descending: { refusal: 'unsorted' },
+    'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted', hint: /^$/ },
+    descending: { refusal: 'unsorted', hint: /^this run sorts into descending order, or makes no exchange$/ },
 };
 // The one copy whose counts no pass can make: it counts each compare twice.
 const COUNTS_NOTED = { 'compare-twice': 'compares-twice' };
@@ -663,6 +663,10 @@ test('the learner\'s copies: each read as its sort, or refused for what it canno
                 } else {
                     assert.equal(result.ok, false, 'N = ' + n);
                     assert.equal(result.error.refusal, expected.refusal, result.error.message);
+                    if (expected.hint) {
+                        assert.match(result.error.hint, expected.hint, 'N = ' + n);
+                        assert.ok(result.error.message.includes(result.error.hint), result.error.message);
+                    }
                 }
             }
         });
@@ -699,6 +703,17 @@ test('a refused run is kept up to the line it breaks, with where it departs from
         const far = result.run.notes.filter((note) => note.kind === 'swaps-below-pairs');
         assert.ok(far.length > 0);
         assert.ok(far.every((note) => note.message.endsWith(': an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours')));
+    });
+    await t.test('a sort into descending order, once a report it changed shows it', () => {
+        // The worst report of the plain sort, then the descending copy's
+        // reports: its random list, sorted the other way round.
+        const plain = support.runCopy('plain', 8);
+        const descending = support.runCopy('descending', 8);
+        const text = plain.slice(0, plain.indexOf('Random Case:')) + descending.slice(descending.indexOf('Random Case:'));
+        const result = parseRun(text);
+        assert.equal(result.error.refusal, 'unsorted');
+        assert.equal(result.error.report, 'random');
+        assert.equal(result.error.hint, 'this run sorts into descending order');
     });
     await t.test('a copy that counts each compare twice is measured, with a note saying so', () => {
         const result = parseRun(support.runCopy('compare-twice', 16));
