@@ -715,6 +715,16 @@ test('a refused run is kept up to the line it breaks, with where it departs from
         assert.equal(result.error.report, 'random');
         assert.equal(result.error.hint, 'this run sorts into descending order');
     });
+    await t.test('every compare counted three times: a pass compares more than the N-1 pairs', () => {
+        const thrice = support.runCopy('plain', 16)
+            .replace(/compares =(\d+),/g, (_, count) => 'compares =' + 3 * Number(count) + ',')
+            .replace(/^Number of compares = (\d+)$/gm, (_, count) => 'Number of compares = ' + 3 * Number(count));
+        const result = parseRun(thrice);
+        assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+        const counted = result.run.notes.filter((note) => note.kind.startsWith('compares-'));
+        assert.deepEqual(counted.map((note) => note.kind), ['compares-over-pairs']);
+        assert.match(counted[0].message, /: pass #0 of the worst Case: report \(line 15\) adds 45 compares, more than the N-1 = 15 neighbouring pairs a pass in one direction can compare: a compare may be counted more than once$/);
+    });
     await t.test('a copy that counts each compare twice is measured, with a note saying so', () => {
         const result = parseRun(support.runCopy('compare-twice', 16));
         assert.equal(result.ok, true);
