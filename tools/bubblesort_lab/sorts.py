@@ -139,6 +139,9 @@ class Follower:
         first pass whose list a known pass in one direction makes, with more compares than the
         N-1 neighbouring pairs it could compare."""
         kept = []
+        # Twice a pass's compares is even and at most 2(N-1): else no pass is replayed.
+        if compares % 2 or compares > 2 * (self.count - 1):
+            self.doubled = []
         for sort in self.doubled:
             if not makes_pass(sort, self.passes, self.count, self.last_quiet):
                 continue

@@ -262,7 +262,7 @@
             if (putRight === null && replayed('plain').differsAt < 0) {
                 putRight = replays.plain.putRight;
             }
-            this.checkCounts(pass, made, exchanges, line, replayed);
+            this.checkCounts(pass, made, exchanges, line, replayed, replays);
             this.lastQuiet = exchanges === 0;
             for (const { sort, place, why } of dropped) {
                 this.leaves(sort, pass, line, place, 'Pass #' + pass + ' of the ' + this.title + ' report (line ' + line + ')', why);
@@ -276,15 +276,21 @@
         // directions, as the cocktail sort's, may compare 2(N-1) pairs: only
         // a run whose every pass makes the list of a one-way pass is held to
         // N-1.
-        checkCounts(pass, made, exchanges, line, replayed) {
+        // `replays` holds the kinds of pass already replayed, tried first.
+        checkCounts(pass, made, exchanges, line, replayed, replays) {
             this.doubled = this.doubled.filter((sort) => {
                 const facts = SORTS[sort];
-                const replay = replayed(facts.pass);
                 const compares = facts.shrinks ? this.count - 1 - pass : this.passes;
                 const stopped = (facts.capped && pass >= this.passes) || (facts.stopsQuiet && this.lastQuiet);
-                return !stopped && replay.differsAt < 0 && made === 2 * compares && exchanges === replay.exchanges;
+                if (stopped || made !== 2 * compares) {
+                    return false; // without replaying the pass
+                }
+                const replay = replayed(facts.pass);
+                return replay.differsAt < 0 && exchanges === replay.exchanges;
             });
-            if (replayed('plain').differsAt >= 0 && replayed('from-back').differsAt >= 0) {
+            const oneWay = ['plain', 'from-back'];
+            const madeBy = (kinds, replay) => kinds.some((kind) => replay(kind) && replay(kind).differsAt < 0);
+            if (this.oneWay && !madeBy(oneWay, (kind) => replays[kind]) && !madeBy(oneWay, replayed)) {
                 this.oneWay = false;
             }
             if (this.overPairs === null && made > this.count - 1) {
