@@ -51,6 +51,8 @@ struct Copy {
     std::size_t firstPlace = 0;  // where a forward pass starts
     Exit exit = Exit::None;
     bool exchangesEqual = false;
+    bool descending = false;  // a[j] < a[j + 1]: sorts into descending order
+    int countsPerCompare = 1;
     bool countsSwaps = true;
     Exchange exchange = Exchange::Swap;
     bool countsOnlyExchanges = false;
@@ -129,10 +131,11 @@ private:
     bool step(std::size_t left, std::size_t right) {
         const std::int64_t leftValue = a[left];
         const std::int64_t rightValue = a[right];
-        const bool exchange =
-            copy.exchangesEqual ? leftValue >= rightValue : leftValue > rightValue;
+        const bool exchange = copy.descending       ? leftValue < rightValue
+                              : copy.exchangesEqual ? leftValue >= rightValue
+                                                    : leftValue > rightValue;
         if (!copy.countsOnlyExchanges || exchange) {
-            ++compares;
+            compares += copy.countsPerCompare;
         }
         if (exchange) {
             swaps += copy.countsSwaps ? 1 : 0;
@@ -304,6 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         Copy{.name = "quiet-unprinted", .exit = Exit::BeforeQuietTrace},
         Copy{.name = "compare-on-exchange", .countsOnlyExchanges = true},
         Copy{.name = "trace-twice", .tracesPerPass = 2},
+        Copy{.name = "compare-twice", .countsPerCompare = 2},
+        Copy{.name = "descending", .descending = true},
         Copy{.name = "debug-cout", .writesDebugLine = true},
         Copy{.name = "late-start", .stopsAtSettled = true, .firstPlace = 1}),
     [](const testing::TestParamInfo<Copy>& param) {

@@ -148,7 +148,10 @@ class Copies(unittest.TestCase):
         "from-back": MEASURE, "until-quiet": MEASURE, "equal": MEASURE,
         "from-back-shrinking": MEASURE, "from-back-early-exit": MEASURE,
         "from-back-both": MEASURE, "from-back-until-quiet": MEASURE,
-        "even-odd": UNKNOWN, "cocktail": UNKNOWN, "comb": UNKNOWN,
+        "even-odd": UNKNOWN, "cocktail": UNKNOWN, "comb": UNKNOWN, "compare-twice": UNKNOWN,
+        "descending": (2, "the \"worst Case:\" report's sorted list is out of order at a[0] "
+                          "and a[1]: 2 before 1; this run sorts into descending order, or makes "
+                          "no exchange; the run departs", "unsorted"),
         "no-swap-count": (2, "the \"worst Case:\" report's pass #0 (line 15) changed 2 places "
                              "of the incoming list, but its swaps rose by 0: an exchange changes "
                              "at most two places, so exchanges were made but not counted",
@@ -161,11 +164,15 @@ class Copies(unittest.TestCase):
                              "incoming values: the incoming list has 1 once, the sorted list not "
                              "at all", "values-lost"),
         "unsorted": (4, "the \"worst Case:\" report's sorted list is out of order at a[0] and "
-                        "a[1]: 2 before 1; the run departs from the plain sort at pass #2 of the "
+                        "a[1]: 2 before 1; the run stops after pass #1, which still made "
+                        "exchanges: often an early exit that looks at the pass's last compare "
+                        "only, instead of at all of them (its flag reset inside the inner loop); "
+                        "the run departs from the plain sort at pass #2 of the "
                         "\"worst Case:\" report (line 18): the run makes no pass #2, where that "
                         "sort makes one", "unsorted"),
         "late-start": (2, "the \"worst Case:\" report's sorted list is out of order at a[0] "
-                          "and a[1]: 2 before 1; the run departs from the plain sort at pass #0 "
+                          "and a[1]: 2 before 1; this run sorts into descending order, or makes "
+                          "no exchange; the run departs from the plain sort at pass #0 "
                           "of the \"worst Case:\" report (line 15): a[0] holds 2 where that "
                           "sort's pass gives 1", "unsorted"),
         "quiet-unprinted": (2, "the \"Random Case:\" report has no trace line: a sort of N = 2 "

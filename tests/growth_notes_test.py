@@ -86,6 +86,69 @@ class Notes(unittest.TestCase):
         self.assertNotIn("The time", notes)
 
 
+class CountNotes(unittest.TestCase):
+    """Compares no pass could count are noted, and the run still measured."""
+
+    TWICE = "every pass adds exactly twice the compares of the plain sort's pass"
+    OVER = "neighbouring pairs a pass in one direction can compare"
+    CASES = (  # copy, whether the twice note shows
+        ("compare-twice", True),
+        ("plain", False),
+        ("cocktail", False),
+        ("comb", False),
+    )
+
+    def test_the_note_shows_only_for_a_copy_that_counts_twice(self):
+        for name, twice in self.CASES:
+            with self.subTest(copy=name):
+                result = run_tool("--max", "16", program=fixed(copy(name)))
+                self.assertEqual(result.status, 0, result)
+                said = " ".join(result.out.split())
+                self.assertEqual(self.TWICE in said, twice, said)
+                self.assertNotIn(self.OVER, said)
+                if twice:
+                    self.assertIn("At N = 16, every pass adds exactly twice the compares", said)
+                    self.assertIn("a compare may be counted twice.", said)
+
+
+def script(name, text):
+    """A program for the lab: a shell script made of `text`, its N on standard input."""
+    path = os.path.join(support.FIXED_DIR, name)
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("#!/bin/sh\nread n\n" + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+class MadeUpRuns(unittest.TestCase):
+    """Runs spliced or changed from the copies', for what no copy prints alone."""
+
+    def test_every_compare_counted_three_times_is_more_than_the_pairs(self):
+        # The plain sort's run, every compare count made three times as large.
+        thrice = script("thrice", f"echo \"$n\" | {fixed(copy('plain'))} | awk '"
+                        "/compares =[0-9]+,/ { split($0, p, \"compares =\"); split(p[2], c, \",\"); "
+                        "$0 = p[1] \"compares =\" 3 * c[1] \",\" substr(p[2], length(c[1]) + 2) } "
+                        "/^Number of compares = / { $0 = \"Number of compares = \" 3 * $5 } { print }'\n")
+        result = run_tool("--max", "16", program=thrice)
+        self.assertEqual(result.status, 0, result)
+        said = " ".join(result.out.split())
+        self.assertIn("At N = 16, pass #0 of the \"worst Case:\" report (line 15) adds 45 compares, "
+                      "more than the N-1 = 15 neighbouring pairs a pass in one direction can "
+                      "compare: a compare may be counted more than once.", said)
+        self.assertNotIn("counted twice", said)
+
+    def test_a_report_sorted_into_descending_order_is_named(self):
+        # The plain sort's worst report, then the descending copy's others.
+        spliced = script("spliced", f"echo \"$n\" | {fixed(copy('plain'))} | sed '/^Random Case:/,$d'\n"
+                         f"echo \"$n\" | {fixed(copy('descending'))} | sed -n '/^Random Case:/,$p'\n")
+        result = run_tool("--max", "8", program=spliced)
+        self.assertEqual(result.status, 1, result)
+        # Its random list at N = 2 happens to be in order already, so the best report shows it.
+        self.assertIn("run at N = 2 failed: the \"Best Case:\" report's sorted list is out of "
+                      "order at a[0] and a[1]: 2 before 1", result.err)
+        self.assertRegex(result.err, r"; this run sorts into descending order; the run departs ")
+
+
 class NoNotes(unittest.TestCase):
     """--no-notes: the table and the figures alone, for a class to reason from them."""
 

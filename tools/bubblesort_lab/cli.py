@@ -233,7 +233,8 @@ def main(argv, script, stamped_version):
         # Standard output holds the CSV alone.
         for program in programs:
             of = f"{shown(program.path)}: " if len(programs) > 1 else ""
-            for note in run_notes(program.extra_swaps, program.fewer_swaps, program.unknown):
+            for note in run_notes(program.extra_swaps, program.fewer_swaps, program.unknown,
+                                  program.count_notes):
                 sys.stderr.write(f"{PROG}: note: {of}{note}\n")
     elif not options.csv:
         emit("\n" + "\n".join(summary(programs, not options.no_notes)) + "\n")

@@ -167,7 +167,7 @@ def unknown_sort_note(unknown):
             f", the latest it departs from a known sort."]
 
 
-def notes(rows, extra_swaps, fewer_swaps=None, unknown=None):
+def notes(rows, extra_swaps, fewer_swaps=None, unknown=None, count_notes=()):
     """What the figures show, each note only when the figures bear it out."""
     fitted = figures(rows)
     found = []
@@ -177,15 +177,15 @@ def notes(rows, extra_swaps, fewer_swaps=None, unknown=None):
     found += compare_notes(rows, fitted)
     found += swap_notes(rows)
     found += time_notes(rows, fitted)
-    found += run_notes(extra_swaps, fewer_swaps, unknown)
+    found += run_notes(extra_swaps, fewer_swaps, unknown, count_notes)
     return found
 
 
-def run_notes(extra_swaps, fewer_swaps=None, unknown=None):
+def run_notes(extra_swaps, fewer_swaps=None, unknown=None, count_notes=()):
     """The notes on how the runs sort, which --csv gives on standard error."""
     return (pairs_notes(extra_swaps, "more", EXTRA_SWAPS)
             + pairs_notes(fewer_swaps or {}, "fewer", FEWER_SWAPS)
-            + unknown_sort_note(unknown))
+            + unknown_sort_note(unknown) + list(count_notes))
 
 
 def wrapped(text):

@@ -75,7 +75,7 @@ def summary(programs, with_notes):
         if with_notes:
             lines.append("")
             for note in notes(program.rows, program.extra_swaps, program.fewer_swaps,
-                              program.unknown):
+                              program.unknown, program.count_notes):
                 lines += wrapped(note)
     return lines
 

@@ -51,6 +51,9 @@ LONGEST_TEXT = 128
 # The largest N whose passes are followed against the sorts the lab knows: a learner's change
 # shows at the smallest N, and following a pass costs about 0.3 us a value, 5 s at N = 2048.
 FOLLOW_MAX = 128
+# docs/exercises.md's hint for an early exit that stops too soon.
+EARLY_EXIT_HINT = ("often an early exit that looks at the pass's last compare only, instead of "
+                   "at all of them (its flag reset inside the inner loop)")
 DEBUG_ADVICE = "write debug lines to std::cerr, which the lab does not read"
 
 
@@ -149,10 +152,19 @@ class Reports:
         # run, key -> (report index, Departure) of the first departure from each.
         self.follower = None
         self.departures = {}
+        # The keys of the sorts every pass so far matches with its compares counted twice
+        # (None before the first report); the first pass to compare more than N-1 pairs:
+        # (report index, pass, line, compares); and whether every pass so far made the list
+        # of a pass in one direction.
+        self.doubled = None
+        self.over_pairs = None
+        self.one_way = True
         self.trace_open = False
         # The current report's passes so far, their counts, and the last list's text.
         self.passes = 0
         self.traced = (0, 0)
+        # The swaps the current report's last pass added.
+        self.last_pass_swaps = 0
         self.last_text = b""
         self.last_tokens = None
 
@@ -248,9 +260,13 @@ class Reports:
                 self.follower = sorts.Follower(values)
                 self.follower.alive = [sort for sort in self.follower.alive
                                        if sort.key not in self.departures]
+                if self.doubled is not None:
+                    self.follower.doubled = [sort for sort in self.follower.doubled
+                                             if sort.key in self.doubled]
             self.trace_open = True
             self.traced = (0, 0)
             self.passes = 0
+            self.last_pass_swaps = 0
             self.last_text, self.last_tokens = line, None
 
     def _summary_line(self, title, field, value, incoming_n, sorted_n):
@@ -342,6 +358,7 @@ class Reports:
             self.follower.trace(values, compares - self.traced[0], added, self.line_number)
         self.last_text, self.last_tokens = text, tokens
         self.passes += 1
+        self.last_pass_swaps = added
         self.traced = (compares, swaps)
         self.last_traces[self.current] = (f"End of Pass #{number}", compares, swaps,
                                           self.line_number)
@@ -354,6 +371,10 @@ class Reports:
         index = [key for key, _ in REPORTS].index(self.current)
         for key, departure in self.follower.departures.items():
             self.departures.setdefault(key, (index, departure))
+        self.doubled = [sort.key for sort in self.follower.doubled]
+        self.one_way = self.one_way and self.follower.one_way
+        if self.over_pairs is None and self.follower.over_pairs is not None:
+            self.over_pairs = (index, *self.follower.over_pairs)
 
     def _departure(self):
         """Where the run departs from the known sort it follows longest, as the end of a
@@ -386,7 +407,7 @@ class Reports:
         # Values first: a value read from outside the list then shows as that, not as the
         # disorder it makes.
         self._check_values(title, incoming, result)
-        self._check_order(title, result)
+        self._check_order(title, incoming, result)
         swaps, compares = report["swaps"], report["compares"]
         changed = places_changed(incoming, result)
         if swaps < (changed + 1) // 2:
@@ -444,12 +465,40 @@ class Reports:
                    f"values: the incoming list has {value} {times(had[value])}, the "
                    f"sorted list {times(has[value])}", "values-lost")
 
-    def _check_order(self, title, result):
+    def _check_order(self, title, incoming, result):
         for place in range(1, len(result)):
             if result[place - 1] > result[place]:
                 self._fail(f"the \"{title}\" report's sorted list is out of order at "
                            f"a[{place - 1}] and a[{place}]: {result[place - 1]} before "
-                           f"{result[place]}", "unsorted")
+                           f"{result[place]}{self._unsorted_hint(incoming, result)}",
+                           "unsorted")
+
+    def _unsorted_hint(self, incoming, result):
+        """What an unsorted list tells of the copy: a sort the other way round, or an early
+        exit that stopped after a pass that still exchanged, its passes before it those of the
+        sort; else nothing."""
+        if all(map(operator.ge, result, result[1:])):
+            if result == incoming and self.traced[1] == 0:
+                # A copy that exchanges nothing leaves the descending list so too.
+                return "; this run sorts into descending order, or makes no exchange"
+            return "; this run sorts into descending order"
+        if self.last_pass_swaps > 0 and self._stopped_early_exit():
+            return (f"; the run stops after pass #{self.passes - 1}, which still made "
+                    f"exchanges: {EARLY_EXIT_HINT}")
+        return ""
+
+    def _stopped_early_exit(self):
+        """Whether the report's every pass was a pass of a sort that stops after a quiet pass,
+        and only its next pass is missing."""
+        if self.follower is None:
+            return False
+        for sort in sorts.SORTS:
+            departure = self.follower.departures.get(sort.key)
+            if sort.stops_quiet and departure is not None and departure.place is None and \
+                    departure.pass_number == self.passes and \
+                    departure.detail.startswith("the run makes no pass"):
+                return True
+        return False
 
     def row(self):
         for key, title in REPORTS:
@@ -463,6 +512,23 @@ class Reports:
         counts = self.counts
         return {f"{key}_{field}": counts[key][field]
                 for key, _ in REPORTS for field in ("compares", "swaps")}
+
+    def count_notes(self):
+        """Notes on compares no pass of a sort could count, for a run whose passes were
+        followed: still measured, as the counts may be meant."""
+        if not 2 <= self.n <= FOLLOW_MAX:
+            return None
+        if self.doubled:
+            return [f"At N = {self.n}, every pass adds exactly twice the compares of the "
+                    f"{self.doubled[0]} sort's pass, whose lists and swaps it makes: a compare "
+                    "may be counted twice."]
+        if self.over_pairs is None or not self.one_way:
+            return []
+        index, number, line, compares = self.over_pairs
+        return [f"At N = {self.n}, pass #{number} of the \"{REPORTS[index][1]}\" report (line "
+                f"{line}) adds {compares} compares, more than the N-1 = {self.n - 1} "
+                "neighbouring pairs a pass in one direction can compare: a compare may be "
+                "counted more than once."]
 
     def unknown_sort(self):
         """For a run that fits no known sort: the key of the one it follows longest and where

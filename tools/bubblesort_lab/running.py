@@ -115,6 +115,9 @@ class Program:
         self.fewer_swaps = collections.defaultdict(list)
         # (N, (key, where)) of the first run that fits no sort the lab knows, or None
         self.unknown = None
+        # The notes on counts no pass can make, from the largest run whose passes were followed:
+        # at N = 2 every sort's pass is one compare
+        self.count_notes = []
 
     def measure(self, n, timeout, on_silence):
         row, reports = run(self.path, n, timeout, on_silence)
@@ -123,6 +126,9 @@ class Program:
             self.extra_swaps[report].append((n, swaps, needed))
         for report, swaps, needed in reports.fewer_swaps:
             self.fewer_swaps[report].append((n, swaps, needed))
+        notes = reports.count_notes()
+        if notes is not None:
+            self.count_notes = notes
         unknown = reports.unknown_sort()
         if self.unknown is None and unknown is not None:
             self.unknown = (n, unknown)

@@ -90,6 +90,12 @@ class Follower:
         # Sorts still followed, and key -> Departure of the others.
         self.alive = list(SORTS) if self.count >= 2 else []
         self.departures = {}
+        # Sorts every pass so far matches in its list and swaps with twice its compares, and
+        # the first pass that compares more than the N-1 neighbouring pairs: (pass, line,
+        # compares) or None.
+        self.doubled = list(self.alive)
+        self.over_pairs = None
+        self.one_way = True
 
     def depart(self, sort, line, place, detail):
         self.alive.remove(sort)
@@ -98,15 +104,20 @@ class Follower:
     def trace(self, values, compares, swaps, line):
         """A pass as printed: its list and the compares and swaps it added."""
         replays = {}
-        for sort in list(self.alive):
-            if not makes_pass(sort, self.passes, self.count, self.last_quiet):
-                self.depart(sort, line, None, "that sort has stopped by then")
-                continue
+
+        def replayed(sort):
             # Sorts that share a pass share its replay.
             kind = (sort.pass_kind, sort.shrinks)
             if kind not in replays:
                 replays[kind] = replay(sort, self.last, self.passes)
-            expected, made, exchanged = replays[kind]
+            return replays[kind]
+
+        self._check_doubled(values, compares, swaps, line, replayed)
+        for sort in list(self.alive):
+            if not makes_pass(sort, self.passes, self.count, self.last_quiet):
+                self.depart(sort, line, None, "that sort has stopped by then")
+                continue
+            expected, made, exchanged = replayed(sort)
             if expected != values:
                 place = next(at for at, (want, got) in enumerate(zip(expected, values))
                              if want != got)
@@ -123,8 +134,32 @@ class Follower:
         self.passes += 1
         self.last_quiet = swaps == 0
 
+    def _check_doubled(self, values, compares, swaps, line, replayed):
+        """Keeps the sorts this pass matches with its compares counted twice, and notes the
+        first pass whose list a known pass in one direction makes, with more compares than the
+        N-1 neighbouring pairs it could compare."""
+        kept = []
+        # Twice a pass's compares is even and at most 2(N-1): else no pass is replayed.
+        if compares % 2 or compares > 2 * (self.count - 1):
+            self.doubled = []
+        for sort in self.doubled:
+            if not makes_pass(sort, self.passes, self.count, self.last_quiet):
+                continue
+            expected, made, exchanged = replayed(sort)
+            if expected == values and (compares, swaps) == (2 * made, exchanged):
+                kept.append(sort)
+        self.doubled = kept
+        # A pass of two directions, as the cocktail sort's, may compare 2(N-1) pairs: only a
+        # run whose every pass makes the list of a pass in one direction is held to N-1.
+        if self.one_way and not any(replayed(sort)[0] == values for sort in SORTS):
+            self.one_way = False
+        if self.over_pairs is None and compares > self.count - 1:
+            self.over_pairs = (self.passes, line, compares)
+
     def end(self, line):
         """The report's trace has ended: a sort that would make another pass departs here."""
+        self.doubled = [sort for sort in self.doubled
+                        if not makes_pass(sort, self.passes, self.count, self.last_quiet)]
         for sort in list(self.alive):
             if makes_pass(sort, self.passes, self.count, self.last_quiet):
                 self.depart(sort, line, None, f"the run makes no pass #{self.passes}, where "

@@ -308,6 +308,12 @@
         const report = parser.report;
         report.traceDone = true;
         parser.watch.endTrace(report.passesDone, parser.lineNumber);
+        // Compares no pass can count are told once every pass is read; the
+        // run is still shown, as the counts may be meant.
+        const counts = report.key === 'best' ? parser.watch.countsNote() : null;
+        if (counts) {
+            note(parser, counts.message, counts.kind);
+        }
         parser.phase = 'sortedHead';
     }
 
@@ -329,8 +335,10 @@
         }
         for (let place = 1; place < sorted.length; place++) {
             if (sorted[place - 1] > sorted[place]) {
+                const hint = unsortedHint(parser, report, stageValues(report, 0), sorted);
                 refuse(parser, 'unsorted', text, 'expected the sorted list in order, not ' + sorted[place - 1] + ' before ' +
-                    sorted[place] + ' at a[' + (place - 1) + '] and a[' + place + ']');
+                    sorted[place] + ' at a[' + (place - 1) + '] and a[' + place + ']' + (hint ? ': ' + hint : ''));
+                parser.error.hint = hint;
                 return;
             }
         }
@@ -404,6 +412,26 @@
         parser.reportRead(report);
         parser.phase = 'comparesQuestion';
     }
+
+    // What an unsorted list tells of the copy, as the growth lab says it: a
+    // sort the other way round, or an early exit that stopped after a pass
+    // that still exchanged, its passes before it those of the sort; else ''.
+    function unsortedHint(parser, report, incoming, sorted) {
+        if (sorted.every((value, at) => at === 0 || sorted[at - 1] >= value)) {
+            const untouched = sorted.every((value, at) => value === incoming[at]) && report.swaps[report.stageCount - 1] === 0;
+            // A copy that exchanges nothing leaves the descending list so too.
+            return untouched ? 'this run sorts into descending order, or makes no exchange' : 'this run sorts into descending order';
+        }
+        const k = report.stageCount - 1;
+        const lastPassSwaps = k >= 1 ? report.swaps[k] - report.swaps[k - 1] : 0;
+        if (lastPassSwaps > 0 && parser.watch.stoppedEarlyExit(report.passesDone)) {
+            return 'the run stops after pass #' + (report.passesDone - 1) + ', which still made exchanges: ' + EARLY_EXIT_HINT;
+        }
+        return '';
+    }
+
+    // docs/exercises.md's hint for an early exit that stops too soon.
+    const EARLY_EXIT_HINT = 'often an early exit that looks at the pass\'s last compare only, instead of at all of them (its flag reset inside the inner loop)';
 
     // A line of a run of no sort the page knows, told beside the run.
     // `stage`, the stage of the report the line makes.

@@ -74,6 +74,26 @@
         return { text, kind: run.stop ? 'warning' : 'info', refusal: '', line: run.stop ? run.stop.line : null };
     }
 
+    // What each refusal is, in words, for the one line predict mode gives a
+    // refused run.
+    const REFUSED = {
+        'values-lost': 'its sorted list does not hold the incoming values',
+        unsorted: 'its sorted list is out of order',
+        'swaps-uncounted': 'it made exchanges that it did not count',
+        'compares-below-swaps': 'it counts fewer compares than swaps',
+        'compares-below-n-1': 'it counts fewer compares than N-1',
+        'pass-unprinted': 'it made a pass that it did not print',
+        'pass-numbering': 'its trace lines are not numbered 0, 1, 2, … in order',
+        'foreign-line': 'it prints a line that the program does not print',
+    };
+
+    // Predict mode's one line on a refused run: what was refused, and what
+    // that tells of the copy where the page can tell.
+    function refusedNote(error) {
+        const what = REFUSED[error.refusal] || 'its lines are not those of a sort';
+        return 'The page asks nothing about a run it refuses, at line ' + error.line + ': ' + what + (error.hint ? '; ' + error.hint : '') + '.';
+    }
+
     // What the page knows of the run's sort: its name, where a run of no sort
     // it knows departs and what its lines are told, the settled part the
     // legend names, and whether compare steps are offered.
@@ -208,6 +228,6 @@
         };
     }
 
-    Shared.publish('RunWords', { HELD, comparesReplayed, outcomeMessage, sortView, figuresView },
+    Shared.publish('RunWords', { HELD, comparesReplayed, outcomeMessage, refusedNote, sortView, figuresView },
         typeof module === 'object' ? module : null);
 })();

@@ -104,7 +104,7 @@
             waiting: false, // Play stopped at a question, going on once it is answered
             lastTime: 0,
             carry: 0,
-            refused: false, // the run shown breaks a rule, and is shown up to it
+            refused: false, // the error of the run shown when it breaks a rule: it is shown up to it
             reading: false, // the run is still being read: its first reports only
             phase: 'idle',
             message: { text: '', kind: '', refusal: '', line: null },
@@ -240,7 +240,7 @@
                 // A refused run is still shown up to the line it breaks, at
                 // the last stage before it.
                 if (result.run) {
-                    showRun(result.run, result.error.report, Infinity, true);
+                    showRun(result.run, result.error.report, Infinity, result.error);
                 } else {
                     state.shown = false; // nothing of it is shown, early or not
                 }
@@ -273,11 +273,11 @@
         }
 
         // Shows `run` at report `key` (the first when not given), `stage`; a
-        // `refused` run asks nothing in predict mode.
+        // run `refused` (its error) asks nothing in predict mode.
         function showRun(run, key, stage, refused) {
             state.run = run;
             state.scratch = new Int32Array(run.count);
-            state.refused = Boolean(refused);
+            state.refused = refused || false;
             startQuiz();
             takeSort(run);
             state.shown = true;
@@ -460,7 +460,7 @@
                 return;
             }
             if (state.refused) {
-                state.predictNote = 'The page asks nothing about a run it refuses: its lines are not those of a sort.';
+                state.predictNote = RunWords.refusedNote(state.refused);
                 return;
             }
             if (state.reading) {

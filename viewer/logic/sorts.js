@@ -195,6 +195,13 @@
             this.settledBefore = {};
             this.settled = {};
             this.seen = { exchanges: 0, equalMet: 0, lastMove: -1, equalAfterMove: 0 };
+            // Counts no pass can make: the sorts whose lists and swaps every
+            // pass so far makes with twice their compares, whether every pass
+            // so far made the list of a pass in one direction, and the first
+            // pass that compares more than the N-1 neighbouring pairs.
+            this.doubled = ORDER.slice();
+            this.oneWay = true;
+            this.overPairs = null;
         }
 
         startReport(title) {
@@ -255,6 +262,7 @@
             if (putRight === null && replayed('plain').differsAt < 0) {
                 putRight = replays.plain.putRight;
             }
+            this.checkCounts(pass, made, exchanges, line, replayed, replays);
             this.lastQuiet = exchanges === 0;
             for (const { sort, place, why } of dropped) {
                 this.leaves(sort, pass, line, place, 'Pass #' + pass + ' of the ' + this.title + ' report (line ' + line + ')', why);
@@ -263,8 +271,56 @@
             return putRight;
         }
 
+        // Keeps the sorts this pass fits with its compares counted twice,
+        // and keeps the first pass whose compares exceed N-1. A pass of two
+        // directions, as the cocktail sort's, may compare 2(N-1) pairs: only
+        // a run whose every pass makes the list of a one-way pass is held to
+        // N-1.
+        // `replays` holds the kinds of pass already replayed, tried first.
+        checkCounts(pass, made, exchanges, line, replayed, replays) {
+            this.doubled = this.doubled.filter((sort) => {
+                const facts = SORTS[sort];
+                const compares = facts.shrinks ? this.count - 1 - pass : this.passes;
+                const stopped = (facts.capped && pass >= this.passes) || (facts.stopsQuiet && this.lastQuiet);
+                if (stopped || made !== 2 * compares) {
+                    return false; // without replaying the pass
+                }
+                const replay = replayed(facts.pass);
+                return replay.differsAt < 0 && exchanges === replay.exchanges;
+            });
+            const oneWay = ['plain', 'from-back'];
+            const madeBy = (kinds, replay) => kinds.some((kind) => replay(kind) && replay(kind).differsAt < 0);
+            if (this.oneWay && !madeBy(oneWay, (kind) => replays[kind]) && !madeBy(oneWay, replayed)) {
+                this.oneWay = false;
+            }
+            if (this.overPairs === null && made > this.count - 1) {
+                this.overPairs = { report: this.title, pass, line, made };
+            }
+        }
+
+        // What the run's counts tell, once it is read: a note on compares
+        // counted twice, or on a pass comparing more pairs than there are
+        // ({ kind, message }), else null.
+        countsNote() {
+            if (this.doubled.length > 0 && this.count >= 3) {
+                return { kind: 'compares-twice', message: 'every pass adds exactly twice the compares of the ' + this.doubled[0] +
+                    ' sort\'s pass, whose lists and swaps it makes: a compare may be counted twice' };
+            }
+            if (this.overPairs === null || !this.oneWay) {
+                return null;
+            }
+            const { report, pass, line, made } = this.overPairs;
+            return { kind: 'compares-over-pairs', message: 'pass #' + pass + ' of the ' + report + ' report (line ' + line + ') adds ' + made + ' compares, more than the N-1 = ' +
+                (this.count - 1) + ' neighbouring pairs a pass in one direction can compare: a compare may be counted more than once' };
+        }
+
         // The trace of the report ended after `passes` passes, at `line`.
         endTrace(passes, line) {
+            this.doubled = this.doubled.filter((sort) => {
+                const facts = SORTS[sort];
+                return !facts.capped ? passes >= 1 && this.lastQuiet
+                    : passes === this.passes || (facts.stopsQuiet && passes >= 1 && this.lastQuiet);
+            });
             const kept = [];
             for (const sort of this.fits) {
                 const facts = SORTS[sort];
@@ -279,6 +335,17 @@
                 }
             }
             this.narrow(kept);
+        }
+
+        // Whether the report's every pass fitted a sort that stops after a
+        // quiet pass, and its trace ended after `passes` where that sort makes
+        // one more.
+        stoppedEarlyExit(passes) {
+            return ORDER.some((sort) => {
+                const left = this.left.get(sort);
+                return SORTS[sort].stopsQuiet && left !== undefined && left.report === this.title && left.pass === passes &&
+                    left.place === null && left.message.endsWith('that sort makes pass #' + passes);
+            });
         }
 
         // A report that fits no sort whatever its passes were: `message`

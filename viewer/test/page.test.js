@@ -527,9 +527,13 @@ const COPY_SORTS = {
     plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', equal: 'equal', 'until-quiet': 'until-quiet',
     'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
     'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
-    'even-odd': 'other', cocktail: 'other', comb: 'other',
+    'even-odd': 'other', cocktail: 'other', comb: 'other', 'compare-twice': 'other',
 };
-const REFUSED = ['compare-on-exchange', 'debug-cout', 'late-start', 'loses', 'loses-smaller', 'no-swap-count', 'quiet-unprinted', 'trace-twice', 'unsorted'];
+const REFUSED = ['compare-on-exchange', 'debug-cout', 'descending', 'late-start', 'loses', 'loses-smaller', 'no-swap-count', 'quiet-unprinted', 'trace-twice', 'unsorted'];
+
+// What an unsorted run's refusal may tell of the copy, in the lab and the page.
+const HINTS = ['this run sorts into descending order', 'this run sorts into descending order, or makes no exchange',
+    'often an early exit that looks at the pass\'s last compare only, instead of at all of them (its flag reset inside the inner loop)'];
 
 // A program for the lab that runs `target`, its clock fixed.
 function fixedProgram(name, target) {
@@ -566,6 +570,10 @@ async function pageAgrees(page, file, text, n, lab) {
     const message = await page.textContent('#message');
     assert.equal(refusal, lab.refusal, message + '\nthe lab: ' + lab.said);
     assert.match(message, new RegExp('^' + file.replace('.', '\\.') + ': Line ' + line + ': '));
+    // What the refusal tells of the copy, told alike.
+    for (const hint of HINTS) {
+        assert.equal(message.includes(hint), lab.said.includes(hint), hint + '\n' + message + '\nthe lab: ' + lab.said);
+    }
     if (lab.line !== null) {
         assert.equal(line, lab.line, message + '\nthe lab: ' + lab.said);
     }

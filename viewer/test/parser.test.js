@@ -638,11 +638,15 @@ const COPY_SORTS = {
     plain: 'plain', tail: 'shrinking', early: 'early-exit', both: 'both', equal: 'equal', 'until-quiet': 'until-quiet',
     'from-back': 'from-back', 'from-back-shrinking': 'from-back-shrinking', 'from-back-early-exit': 'from-back-early-exit',
     'from-back-both': 'from-back-both', 'from-back-until-quiet': 'from-back-until-quiet',
-    'even-odd': 'other', cocktail: 'other', comb: 'other',
-    'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted' },
+    'even-odd': 'other', cocktail: 'other', comb: 'other', 'compare-twice': 'other',
+    'no-swap-count': { refusal: 'swaps-uncounted' }, loses: { refusal: 'values-lost' }, 'loses-smaller': { refusal: 'values-lost' }, unsorted: { refusal: 'unsorted', hint: /^the run stops after pass #1, which still made exchanges: often an early exit that looks at the pass's last compare only, instead of at all of them \(its flag reset inside the inner loop\)$/ },
     'quiet-unprinted': { refusal: 'pass-unprinted' }, 'compare-on-exchange': { refusal: 'compares-below-n-1' },
-    'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted' },
+    'trace-twice': { refusal: 'pass-numbering' }, 'debug-cout': { refusal: 'foreign-line' }, 'late-start': { refusal: 'unsorted', hint: /^$/ },
+    descending: { refusal: 'unsorted', hint: /^this run sorts into descending order, or makes no exchange$/ },
 };
+// The one copy whose counts no pass can make: it counts each compare twice.
+const COUNTS_NOTED = { 'compare-twice': 'compares-twice' };
+const COUNTS_KINDS = ['compares-twice', 'compares-over-pairs'];
 
 test('the learner\'s copies: each read as its sort, or refused for what it cannot print', async (t) => {
     assert.deepEqual(support.copyNames(), Object.keys(COPY_SORTS).sort());
@@ -654,9 +658,15 @@ test('the learner\'s copies: each read as its sort, or refused for what it canno
                     assert.equal(result.ok, true, 'N = ' + n + ': ' + (result.ok ? '' : result.error.message));
                     assert.equal(result.run.sort, expected, 'N = ' + n);
                     assert.equal(result.run.departure !== null, expected === 'other', 'N = ' + n);
+                    const counted = result.run.notes.filter((note) => COUNTS_KINDS.includes(note.kind));
+                    assert.deepEqual(counted.map((note) => note.kind), COUNTS_NOTED[name] ? [COUNTS_NOTED[name]] : [], 'N = ' + n);
                 } else {
                     assert.equal(result.ok, false, 'N = ' + n);
                     assert.equal(result.error.refusal, expected.refusal, result.error.message);
+                    if (expected.hint) {
+                        assert.match(result.error.hint, expected.hint, 'N = ' + n);
+                        assert.ok(result.error.message.includes(result.error.hint), result.error.message);
+                    }
                 }
             }
         });
@@ -693,6 +703,33 @@ test('a refused run is kept up to the line it breaks, with where it departs from
         const far = result.run.notes.filter((note) => note.kind === 'swaps-below-pairs');
         assert.ok(far.length > 0);
         assert.ok(far.every((note) => note.message.endsWith(': an exchange here put right more than one pair in the wrong order: this sort exchanges values that are not neighbours')));
+    });
+    await t.test('a sort into descending order, once a report it changed shows it', () => {
+        // The worst report of the plain sort, then the descending copy's
+        // reports: its random list, sorted the other way round.
+        const plain = support.runCopy('plain', 8);
+        const descending = support.runCopy('descending', 8);
+        const text = plain.slice(0, plain.indexOf('Random Case:')) + descending.slice(descending.indexOf('Random Case:'));
+        const result = parseRun(text);
+        assert.equal(result.error.refusal, 'unsorted');
+        assert.equal(result.error.report, 'random');
+        assert.equal(result.error.hint, 'this run sorts into descending order');
+    });
+    await t.test('every compare counted three times: a pass compares more than the N-1 pairs', () => {
+        const thrice = support.runCopy('plain', 16)
+            .replace(/compares =(\d+),/g, (_, count) => 'compares =' + 3 * Number(count) + ',')
+            .replace(/^Number of compares = (\d+)$/gm, (_, count) => 'Number of compares = ' + 3 * Number(count));
+        const result = parseRun(thrice);
+        assert.equal(result.ok, true, result.ok ? '' : result.error.message);
+        const counted = result.run.notes.filter((note) => note.kind.startsWith('compares-'));
+        assert.deepEqual(counted.map((note) => note.kind), ['compares-over-pairs']);
+        assert.match(counted[0].message, /: pass #0 of the worst Case: report \(line 15\) adds 45 compares, more than the N-1 = 15 neighbouring pairs a pass in one direction can compare: a compare may be counted more than once$/);
+    });
+    await t.test('a copy that counts each compare twice is measured, with a note saying so', () => {
+        const result = parseRun(support.runCopy('compare-twice', 16));
+        assert.equal(result.ok, true);
+        const [twice] = result.run.notes.filter((note) => note.kind === 'compares-twice');
+        assert.match(twice.message, /^Line \d+: every pass adds exactly twice the compares of the plain sort's pass, whose lists and swaps it makes: a compare may be counted twice$/);
     });
     await t.test('a damaged line is no refusal, and keeps no run', () => {
         const result = parseRun(run16.replace('Number of elements (N) = 16', 'Number of elephants (N) = 16'));

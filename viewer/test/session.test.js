@@ -216,6 +216,31 @@ for (const [runCase, steps] of model.CASES.flatMap((c) => (c.sort === 'other' ? 
     });
 }
 
+// Refused runs of the learner's copies at N = 8, the refusal each gets and
+// the one line predict mode says of it.
+const EARLY_EXIT_HINT = 'often an early exit that looks at the pass\'s last compare only, instead of at all of them (its flag reset inside the inner loop)';
+const REFUSED_RUNS = [
+    ['descending', 'unsorted', 'at line 24: its sorted list is out of order; this run sorts into descending order, or makes no exchange.'],
+    ['unsorted', 'unsorted', 'at line 19: its sorted list is out of order; the run stops after pass #1, which still made exchanges: ' + EARLY_EXIT_HINT + '.'],
+    ['late-start', 'unsorted', 'at line 24: its sorted list is out of order.'],
+    ['no-swap-count', 'swaps-uncounted', 'at line 15: it made exchanges that it did not count.'],
+    ['loses', 'values-lost', 'at line 24: its sorted list does not hold the incoming values.'],
+    ['quiet-unprinted', 'pass-unprinted', 'at line 45: it made a pass that it did not print.'],
+    ['compare-on-exchange', 'compares-below-n-1', 'at line 69: it counts fewer compares than N-1.'],
+    ['trace-twice', 'pass-numbering', 'at line 16: its trace lines are not numbered 0, 1, 2, … in order.'],
+    ['debug-cout', 'foreign-line', 'at line 73: it prints a line that the program does not print.'],
+];
+
+test('predict mode on a refused run says in one line what was refused', async (t) => {
+    for (const [name, refusal, said] of REFUSED_RUNS) {
+        await t.test(name, () => {
+            const page = open(support.runCopy(name, 8), { mode: 'predict' });
+            assert.equal(page.session.view().message.refusal, refusal);
+            assert.equal(page.see().note, 'The page asks nothing about a run it refuses, ' + said);
+        });
+    }
+});
+
 test('a run the page refuses is shown up to its broken line, keeps its checked compares, and asks nothing', () => {
     const page = open(support.runCopy('no-swap-count', 8), { mode: 'predict' });
     let state = page.see();
