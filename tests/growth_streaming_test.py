@@ -362,5 +362,65 @@ class FaultyProgram(unittest.TestCase):
                 self.assertEqual(err, b"")
 
 
+LEAVES_CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "growth_fixtures",
+                            "leaves-child")
+
+
+def marked(marker):
+    """The pids of the living processes whose command line holds `marker`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                if marker.encode() in cmdline.read():
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+class ProcessesOfARun(unittest.TestCase):
+    """Every process a run starts ends with the run. The tool is run here without the tests'
+    reaper, so that what it leaves goes on running where a test can see it."""
+
+    def run_leaving(self, leave, *args):
+        marker = f"growth-mark-{os.getpid()}-{leave}"
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in marked(marker)])
+        env = dict(os.environ, GROWTH_LEAVE=leave, GROWTH_MARKER=marker,
+                   GROWTH_PROGRAM=support.PROGRAM)
+        # Into files, as what is left would hold pipes open.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            done = subprocess.run([sys.executable, support.TOOL, "--csv", "--program",
+                                   LEAVES_CHILD, *args], env=env, stdout=out, stderr=err,
+                                  timeout=HANG_GUARD, start_new_session=True)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        # What the tool ended may take a moment to go; what it left never goes.
+        for _ in range(500):
+            if not marked(marker):
+                break
+            time.sleep(0.01)
+        return done, marked(marker)
+
+    def test_a_run_that_never_ends_leaves_no_process_at_the_timeout(self):
+        done, left = self.run_leaving("hang", "--max", "1", "--timeout", "2")
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, "bubblesort-growth: run at N = 1 did not finish in 2 s\n"))
+        self.assertEqual(left, [], "processes left behind")
+
+    def test_a_helper_holding_the_output_after_the_program_exits_is_ended_and_the_run_taken(self):
+        done, left = self.run_leaving("hold", "--max", "4", "--timeout", "30")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([row.N for row in csv_rows(done.stdout)], [1, 2, 4])
+        self.assertEqual(done.stderr.splitlines()[:3], [
+            f"bubblesort-growth: note: at N = {n} the program had exited, but a process it "
+            "started still held its output 1 s later; the lab ended it and took the run"
+            for n in (1, 2, 4)])
+        self.assertEqual(left, [], "processes left behind")
+
+
 if __name__ == "__main__":
     support.main()

@@ -14,7 +14,7 @@ from .common import OutputFailed, UsageError
 from .output import CSV_COLUMNS, SECOND_MARK, Table, csv_fields, draw, shown, summary
 from .figures import FIT_FROM, run_notes
 from .reading import RunFailed
-from .running import Program, TimedOut, silence_note
+from .running import Program, TimedOut, become_subreaper, held_note, silence_note
 
 PROG = "bubblesort-growth"
 DEFAULT_MAX = 2048
@@ -201,7 +201,8 @@ def measure_all(programs, options):
     for n in sizes(options.max):
         for program in programs:
             try:
-                row = program.measure(n, options.timeout, lambda n=n: silence_note(PROG, n))
+                row = program.measure(n, options.timeout, lambda n=n: silence_note(PROG, n),
+                                      lambda n=n: held_note(PROG, n))
             except RunFailed as error:
                 of = f" of {shown(program.path)}" if len(programs) > 1 else ""
                 raise RunFailed(n, failure_text(error, of)) from None
@@ -263,6 +264,7 @@ def quiet_stdout():
 
 
 def entry(script, stamped_version):
+    become_subreaper()
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
     # Started with SIGINT ignored (in the background of a shell without job control), the lab
