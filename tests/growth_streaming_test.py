@@ -385,11 +385,11 @@ class ProcessesOfARun(unittest.TestCase):
     """Every process a run starts ends with the run. The tool is run here without the tests'
     reaper, so that what it leaves goes on running where a test can see it."""
 
-    def run_leaving(self, leave, *args):
+    def run_leaving(self, leave, *args, **more_env):
         marker = f"growth-mark-{os.getpid()}-{leave}"
         self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in marked(marker)])
         env = dict(os.environ, GROWTH_LEAVE=leave, GROWTH_MARKER=marker,
-                   GROWTH_PROGRAM=support.PROGRAM)
+                   GROWTH_PROGRAM=support.PROGRAM, **more_env)
         # Into files, as what is left would hold pipes open.
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
             done = subprocess.run([sys.executable, support.TOOL, "--csv", "--program",
@@ -419,6 +419,29 @@ class ProcessesOfARun(unittest.TestCase):
             f"bubblesort-growth: note: at N = {n} the program had exited, but a process it "
             "started still held its output 1 s later; the lab ended it and took the run"
             for n in (1, 2, 4)])
+        self.assertEqual(left, [], "processes left behind")
+
+    def test_the_seconds_are_the_programs_own_from_its_start_to_its_exit(self):
+        # The program records when it started and when it exits; its helper then holds the
+        # output for the lab's grace of a second, which any time taken to the output's end
+        # would hold.
+        times = os.path.join(tempfile.mkdtemp(prefix="growth-times-"), "times")
+        self.addCleanup(shutil.rmtree, os.path.dirname(times))
+        done, left = self.run_leaving("timed", "--max", "64", "--timeout", "30",
+                                      GROWTH_TIMES=times)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(times, encoding="utf-8") as recorded:
+            stamps = {(int(n), what): float(at) for n, what, at in
+                      (line.split() for line in recorded)}
+        rows = csv_rows(done.stdout)
+        self.assertEqual([row.N for row in rows], doubling(64))
+        for row in rows:
+            with self.subTest(n=row.N):
+                own = stamps[row.N, "exit"] - stamps[row.N, "start"]
+                # Within its start and exit as the lab sees them; half the grace is far more
+                # than starting and reaping a process take.
+                self.assertGreaterEqual(row.seconds, own - 0.001)
+                self.assertLess(row.seconds, own + 0.5)
         self.assertEqual(left, [], "processes left behind")
 
 

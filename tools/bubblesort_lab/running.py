@@ -26,6 +26,10 @@ PIPE_SIZE = 1 << 20
 # checks are this far behind.
 BUFFER_BYTES = 48 << 20
 TAKE_BLOCKS = 4
+# While a run goes on, the checks hand the interpreter's lock to the reader this often (the
+# default is 5 ms): each wait for it is a wait of the program on a full pipe, and at 5 ms the
+# run at N = 2048 took three times as long as into `| cat`.
+SWITCH_INTERVAL = 1e-4
 # After this long without output the lab says that it is still waiting.
 SILENCE = 10
 # How long the processes of a run get between TERM and KILL, and how long what holds a run's
@@ -258,6 +262,8 @@ def run(program, n, timeout, on_silence, on_held=None):
         fcntl.fcntl(out, fcntl.F_SETPIPE_SZ, PIPE_SIZE)
     except (AttributeError, OSError):
         pass  # only slower
+    switch_interval = sys.getswitchinterval()
+    sys.setswitchinterval(SWITCH_INTERVAL)
     output = Output(out)
     program_exit = Exit(child.pid, output)
     try:
@@ -286,6 +292,7 @@ def run(program, n, timeout, on_silence, on_held=None):
         # A run stopped early (a wrong report, an interrupt, the timeout) must not outlive
         # the tool, nor anything it started.
         end_run(child.pid, child.pid)
+        sys.setswitchinterval(switch_interval)
         output.stop()
         program_exit.waiter.join(GRACE)
         child.returncode = program_exit.status
