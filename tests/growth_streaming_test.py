@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import time
 import os
+import pty
+import termios
 import sys
 import unittest
 
@@ -443,6 +445,43 @@ class ProcessesOfARun(unittest.TestCase):
                 self.assertGreaterEqual(row.seconds, own - 0.001)
                 self.assertLess(row.seconds, own + 0.5)
         self.assertEqual(left, [], "processes left behind")
+
+
+class TheTerminal(unittest.TestCase):
+    def test_a_program_that_turns_echo_off_leaves_the_terminal_as_it_was(self):
+        # For each way the lab ends: done, and stopped by SIGINT as Ctrl-C stops it.
+        for how in ("done", "interrupted"):
+            with self.subTest(how):
+                main, terminal = pty.openpty()
+                self.addCleanup(os.close, main)
+                self.addCleanup(os.close, terminal)
+                self.assertTrue(termios.tcgetattr(terminal)[3] & termios.ECHO)
+                ready = os.path.join(tempfile.mkdtemp(prefix="growth-tty-"), "stalled")
+                self.addCleanup(shutil.rmtree, os.path.dirname(ready))
+                env = dict(os.environ, GROWTH_LEAVE="echo-off", GROWTH_MARKER="growth-tty",
+                           GROWTH_PROGRAM=FAKE, GROWTH_STALLED=ready,
+                           GROWTH_FAULT="stall@4" if how == "interrupted" else "")
+                with tempfile.TemporaryFile() as out:
+                    tool = subprocess.Popen([sys.executable, support.TOOL, "--csv", "--max", "4",
+                                             "--program", LEAVES_CHILD], env=env,
+                                            stdin=terminal, stdout=out, stderr=terminal,
+                                            start_new_session=True)
+                    if how == "interrupted":
+                        for _ in range(HANG_GUARD * 100):
+                            if os.path.exists(ready) or tool.poll() is not None:
+                                break
+                            time.sleep(0.01)
+                        self.assertFalse(termios.tcgetattr(terminal)[3] & termios.ECHO,
+                                         "the program did not turn echo off")
+                        tool.send_signal(signal.SIGINT)
+                    try:
+                        status = tool.wait(timeout=HANG_GUARD)
+                    except subprocess.TimeoutExpired:
+                        os.killpg(tool.pid, signal.SIGKILL)
+                        raise
+                self.assertEqual(status, 0 if how == "done" else 128 + signal.SIGINT)
+                self.assertTrue(termios.tcgetattr(terminal)[3] & termios.ECHO,
+                                "echo left off")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 import sys
+import termios
 
 from . import common
 from .common import OutputFailed, UsageError
@@ -263,7 +264,34 @@ def quiet_stdout():
     os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
+def saved_terminal():
+    """The terminal's modes, when standard input is one, else None."""
+    try:
+        return termios.tcgetattr(sys.stdin.fileno()) if sys.stdin.isatty() else None
+    except (termios.error, ValueError, OSError):
+        return None
+
+
+def restore_terminal(modes):
+    # A learner's program that turned echo off, or was stopped in raw mode, would leave the
+    # shell so.
+    if modes is None:
+        return
+    try:
+        termios.tcsetattr(sys.stdin.fileno(), termios.TCSADRAIN, modes)
+    except (termios.error, ValueError, OSError):
+        pass
+
+
 def entry(script, stamped_version):
+    terminal = saved_terminal()
+    try:
+        run_lab(script, stamped_version)
+    finally:
+        restore_terminal(terminal)
+
+
+def run_lab(script, stamped_version):
     become_subreaper()
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
