@@ -26,30 +26,38 @@ def traces(reports):
     return {key: trace[:3] for key, trace in reports.last_traces.items()}
 
 
-class PlacesBetweenChanges(unittest.TestCase):
-    """The bound on the places a pass changed, which the lab reads from the text above the
-    size it follows passes to."""
+class ChangedStretch(unittest.TestCase):
+    """The stretch of a list's text that changed since the last list, which is all the lab
+    reads of a pass above the size it follows passes to: the numbers it lists and the places
+    it changed are those of the whole lists."""
 
-    def test_the_bound_is_never_below_the_places_changed(self):
+    def test_the_stretch_gives_the_whole_lists_size_and_places_changed(self):
         load_tool_module()
         reading = importlib.import_module("bubblesort_lab.reading")
-        cases = (("the same", [3, 1, 2], [3, 1, 2]),
-                 ("the first place", [3, 1, 2], [1, 3, 2]),
+        cases = (("the first place", [3, 1, 2], [1, 3, 2]),
                  ("the last place", [1, 3, 2], [1, 2, 3]),
                  ("in the middle", [5, 7, 6, 8, 9], [5, 6, 7, 8, 9]),
                  ("the same digits", [12, 21, 7], [21, 12, 7]),
                  ("a value's width changes", [10, 9, 100, 5], [9, 10, 5, 100]),
                  ("wider at the end", [100, 2, 3], [2, 3, 100]),
-                 ("every place", [4, 3, 2, 1], [1, 2, 3, 4]))
+                 ("digits shared across values", [11, 1, 11], [1, 11, 11]),
+                 ("every place", [4, 3, 2, 1], [1, 2, 3, 4]),
+                 ("a value more", [1, 2], [1, 2, 2]),
+                 ("a value less", [1, 2, 2], [1, 2]),
+                 ("a value less at the start", [7, 1, 2], [1, 2]),
+                 ("one value", [1], [2]))
         text = lambda values: b"".join(b"%d, " % value for value in values)  # noqa: E731
         for what, before, after in cases:
             with self.subTest(what):
-                changed = reading.places_changed(before, after)
-                bound = reading.places_between_changes(text(before), text(after), len(after))
-                self.assertLessEqual(changed, bound)
-                self.assertLessEqual(bound, len(after))
-                if changed == 0:
-                    self.assertEqual(bound, 0)
+                start, before_end, after_end = reading.changed_stretch(text(before),
+                                                                       text(after))
+                old, new = text(before)[start:before_end], text(after)[start:after_end]
+                self.assertEqual(text(before)[:start], text(after)[:start])
+                self.assertEqual(text(before)[before_end:], text(after)[after_end:])
+                self.assertEqual(len(before) - old.count(b", ") + new.count(b", "), len(after))
+                if len(before) == len(after):
+                    self.assertEqual(reading.places_changed(old.split(b", "), new.split(b", ")),
+                                     reading.places_changed(before, after))
 
 
 class HalfThePlacesChanged(unittest.TestCase):
@@ -96,6 +104,27 @@ class HalfThePlacesChanged(unittest.TestCase):
                     self.assertIn(f"the \"Best Case:\" report's pass #{n - 2} (line {line}) "
                                   "changed 3 places of pass #%d's list, but its swaps rose by 1"
                                   % (n - 3), caught.exception.reason)
+
+    def test_a_pass_with_a_value_more_or_less_is_refused_above_the_followed_size(self):
+        tool = load_tool_module()
+        reading = importlib.import_module("bubblesort_lab.reading")
+        n = reading.FOLLOW_MAX + 2
+        text = subprocess.run([support.PROGRAM], input=b"%d\n" % n, capture_output=True,
+                              check=True).stdout
+        lines = text.split(b"\n")
+        third = [k for k, line in enumerate(lines) if line.startswith(b"End of Pass #")][2]
+        for what, size, changed in (("less", n - 1, lines[third].replace(b": ", b": 1", 1)
+                                     .replace(b", ", b"", 1)),
+                                    ("more", n + 1, lines[third].replace(b": ", b": 7, ", 1))):
+            with self.subTest(what):
+                self.assertNotEqual(changed, lines[third])
+                run = b"\n".join(lines[:third] + [changed] + lines[third + 1:])
+                reports = tool.Reports(n)
+                with self.assertRaises(tool.RunFailed) as caught:
+                    reports.feed(run)
+                    reports.end()
+                self.assertIn(f"report's pass #2 lists {size} numbers, not N = {n}",
+                              caught.exception.reason)
 
     def test_a_report_whose_lists_differ_in_an_odd_number_of_places(self):
         # The page's run of N = 16: its random report's sorted list differs from its

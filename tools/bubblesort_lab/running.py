@@ -120,8 +120,12 @@ def signal_run(group, signum, program_pid):
     reap_orphans(program_pid)
 
 
-def end_run(group, program_pid):
-    """TERM to every process of the run, then KILL to what is left after GRACE."""
+def end_run(group, program_pid, exited=False):
+    """TERM to every process of the run, then KILL to what is left after GRACE. A run whose
+    program has exited and left nothing costs one look at /proc."""
+    if exited and not descendants(living=True):
+        reap_orphans(program_pid)
+        return
     signal_run(group, signal.SIGTERM, program_pid)
     until = time.monotonic() + GRACE
     while time.monotonic() < until and descendants(living=True):
@@ -291,7 +295,7 @@ def run(program, n, timeout, on_silence, on_held=None):
     finally:
         # A run stopped early (a wrong report, an interrupt, the timeout) must not outlive
         # the tool, nor anything it started.
-        end_run(child.pid, child.pid)
+        end_run(child.pid, child.pid, program_exit.done())
         sys.setswitchinterval(switch_interval)
         output.stop()
         program_exit.waiter.join(GRACE)
