@@ -322,7 +322,8 @@ class Reports:
             else:
                 start, before_end, after_end = changed_stretch(self.last_text, text)
                 stretch = (self.last_text[start:before_end], text[start:after_end])
-                size = self.last_size - stretch[0].count(b", ") + stretch[1].count(b", ")
+                stretch_size = stretch[1].count(b", ")
+                size = self.last_size - stretch[0].count(b", ") + stretch_size
         if size != self.n:
             self._fail(f"the \"{title}\" report's pass #{passes} lists {size} numbers, "
                        f"not N = {self.n}")
@@ -333,8 +334,9 @@ class Reports:
         if 2 * added < self.n:
             if self.follower is not None:
                 changed = places_changed(self.follower.last, values)
-            elif stretch is not None:
-                # The values outside the stretch are the same, in the same places.
+            elif stretch is not None and 2 * added < stretch_size:
+                # The values outside the stretch are the same, in the same places; those in
+                # it are counted only when they could be too many for the swaps.
                 changed = places_changed(stretch[0].split(b", "), stretch[1].split(b", "))
             else:
                 changed = 0

@@ -81,19 +81,25 @@ def processes():
     return found
 
 
-def descendants(living=False):
-    """The processes below the lab, zombies too unless `living`: as its runs' subreaper,
-    everything a run left."""
+def below_lab():
+    """pid -> state of the processes below the lab: as its runs' subreaper, everything a run
+    left."""
+    states = {}
     children = collections.defaultdict(list)
     for pid, (parent, state) in processes().items():
-        if not (living and state == b"Z"):
-            children[parent].append(pid)
-    found, todo = [], list(children[os.getpid()])
+        states[pid] = state
+        children[parent].append(pid)
+    found, todo = {}, list(children[os.getpid()])
     while todo:
         pid = todo.pop()
-        found.append(pid)
+        found[pid] = states[pid]
         todo += children[pid]
     return found
+
+
+def descendants(living=False):
+    """The processes below the lab, zombies too unless `living`."""
+    return [pid for pid, state in below_lab().items() if not (living and state == b"Z")]
 
 
 def reap_orphans(program_pid):
@@ -123,9 +129,15 @@ def signal_run(group, signum, program_pid):
 def end_run(group, program_pid, exited=False):
     """TERM to every process of the run, then KILL to what is left after GRACE. A run whose
     program has exited and left nothing costs one look at /proc."""
-    if exited and not descendants(living=True):
-        reap_orphans(program_pid)
-        return
+    if exited:
+        left = below_lab()
+        if all(state == b"Z" for state in left.values()):
+            for pid in left:
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass
+            return
     signal_run(group, signal.SIGTERM, program_pid)
     until = time.monotonic() + GRACE
     while time.monotonic() < until and descendants(living=True):
