@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import time
 import os
+import pty
+import termios
 import sys
 import unittest
 
@@ -24,30 +26,38 @@ def traces(reports):
     return {key: trace[:3] for key, trace in reports.last_traces.items()}
 
 
-class PlacesBetweenChanges(unittest.TestCase):
-    """The bound on the places a pass changed, which the lab reads from the text above the
-    size it follows passes to."""
+class ChangedStretch(unittest.TestCase):
+    """The stretch of a list's text that changed since the last list, which is all the lab
+    reads of a pass above the size it follows passes to: the numbers it lists and the places
+    it changed are those of the whole lists."""
 
-    def test_the_bound_is_never_below_the_places_changed(self):
+    def test_the_stretch_gives_the_whole_lists_size_and_places_changed(self):
         load_tool_module()
         reading = importlib.import_module("bubblesort_lab.reading")
-        cases = (("the same", [3, 1, 2], [3, 1, 2]),
-                 ("the first place", [3, 1, 2], [1, 3, 2]),
+        cases = (("the first place", [3, 1, 2], [1, 3, 2]),
                  ("the last place", [1, 3, 2], [1, 2, 3]),
                  ("in the middle", [5, 7, 6, 8, 9], [5, 6, 7, 8, 9]),
                  ("the same digits", [12, 21, 7], [21, 12, 7]),
                  ("a value's width changes", [10, 9, 100, 5], [9, 10, 5, 100]),
                  ("wider at the end", [100, 2, 3], [2, 3, 100]),
-                 ("every place", [4, 3, 2, 1], [1, 2, 3, 4]))
+                 ("digits shared across values", [11, 1, 11], [1, 11, 11]),
+                 ("every place", [4, 3, 2, 1], [1, 2, 3, 4]),
+                 ("a value more", [1, 2], [1, 2, 2]),
+                 ("a value less", [1, 2, 2], [1, 2]),
+                 ("a value less at the start", [7, 1, 2], [1, 2]),
+                 ("one value", [1], [2]))
         text = lambda values: b"".join(b"%d, " % value for value in values)  # noqa: E731
         for what, before, after in cases:
             with self.subTest(what):
-                changed = reading.places_changed(before, after)
-                bound = reading.places_between_changes(text(before), text(after), len(after))
-                self.assertLessEqual(changed, bound)
-                self.assertLessEqual(bound, len(after))
-                if changed == 0:
-                    self.assertEqual(bound, 0)
+                start, before_end, after_end = reading.changed_stretch(text(before),
+                                                                       text(after))
+                old, new = text(before)[start:before_end], text(after)[start:after_end]
+                self.assertEqual(text(before)[:start], text(after)[:start])
+                self.assertEqual(text(before)[before_end:], text(after)[after_end:])
+                self.assertEqual(len(before) - old.count(b", ") + new.count(b", "), len(after))
+                if len(before) == len(after):
+                    self.assertEqual(reading.places_changed(old.split(b", "), new.split(b", ")),
+                                     reading.places_changed(before, after))
 
 
 class HalfThePlacesChanged(unittest.TestCase):
@@ -94,6 +104,27 @@ class HalfThePlacesChanged(unittest.TestCase):
                     self.assertIn(f"the \"Best Case:\" report's pass #{n - 2} (line {line}) "
                                   "changed 3 places of pass #%d's list, but its swaps rose by 1"
                                   % (n - 3), caught.exception.reason)
+
+    def test_a_pass_with_a_value_more_or_less_is_refused_above_the_followed_size(self):
+        tool = load_tool_module()
+        reading = importlib.import_module("bubblesort_lab.reading")
+        n = reading.FOLLOW_MAX + 2
+        text = subprocess.run([support.PROGRAM], input=b"%d\n" % n, capture_output=True,
+                              check=True).stdout
+        lines = text.split(b"\n")
+        third = [k for k, line in enumerate(lines) if line.startswith(b"End of Pass #")][2]
+        for what, size, changed in (("less", n - 1, lines[third].replace(b": ", b": 1", 1)
+                                     .replace(b", ", b"", 1)),
+                                    ("more", n + 1, lines[third].replace(b": ", b": 7, ", 1))):
+            with self.subTest(what):
+                self.assertNotEqual(changed, lines[third])
+                run = b"\n".join(lines[:third] + [changed] + lines[third + 1:])
+                reports = tool.Reports(n)
+                with self.assertRaises(tool.RunFailed) as caught:
+                    reports.feed(run)
+                    reports.end()
+                self.assertIn(f"report's pass #2 lists {size} numbers, not N = {n}",
+                              caught.exception.reason)
 
     def test_a_report_whose_lists_differ_in_an_odd_number_of_places(self):
         # The page's run of N = 16: its random report's sorted list differs from its
@@ -360,6 +391,126 @@ class FaultyProgram(unittest.TestCase):
                 self.assertTrue(first.startswith(b"Runs of" if not mode else b"N,"), first)
                 self.assertEqual(tool.returncode, -signal.SIGPIPE)
                 self.assertEqual(err, b"")
+
+
+LEAVES_CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "growth_fixtures",
+                            "leaves-child")
+
+
+def marked(marker):
+    """The pids of the living processes whose command line holds `marker`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                if marker.encode() in cmdline.read():
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+class ProcessesOfARun(unittest.TestCase):
+    """Every process a run starts ends with the run. The tool is run here without the tests'
+    reaper, so that what it leaves goes on running where a test can see it."""
+
+    def run_leaving(self, leave, *args, **more_env):
+        marker = f"growth-mark-{os.getpid()}-{leave}"
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in marked(marker)])
+        env = dict(os.environ, GROWTH_LEAVE=leave, GROWTH_MARKER=marker,
+                   GROWTH_PROGRAM=support.PROGRAM, **more_env)
+        # Into files, as what is left would hold pipes open.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            done = subprocess.run([sys.executable, support.TOOL, "--csv", "--program",
+                                   LEAVES_CHILD, *args], env=env, stdout=out, stderr=err,
+                                  timeout=HANG_GUARD, start_new_session=True)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        # What the tool ended may take a moment to go; what it left never goes.
+        for _ in range(500):
+            if not marked(marker):
+                break
+            time.sleep(0.01)
+        return done, marked(marker)
+
+    def test_a_run_that_never_ends_leaves_no_process_at_the_timeout(self):
+        done, left = self.run_leaving("hang", "--max", "1", "--timeout", "2")
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, "bubblesort-growth: run at N = 1 did not finish in 2 s\n"))
+        self.assertEqual(left, [], "processes left behind")
+
+    def test_a_helper_holding_the_output_after_the_program_exits_is_ended_and_the_run_taken(self):
+        done, left = self.run_leaving("hold", "--max", "4", "--timeout", "30")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([row.N for row in csv_rows(done.stdout)], [1, 2, 4])
+        self.assertEqual(done.stderr.splitlines()[:3], [
+            f"bubblesort-growth: note: at N = {n} the program had exited, but a process it "
+            "started still held its output 1 s later; the lab ended it and took the run"
+            for n in (1, 2, 4)])
+        self.assertEqual(left, [], "processes left behind")
+
+    def test_the_seconds_are_the_programs_own_from_its_start_to_its_exit(self):
+        # The program records when it started and when it exits; its helper then holds the
+        # output for the lab's grace of a second, which any time taken to the output's end
+        # would hold.
+        times = os.path.join(tempfile.mkdtemp(prefix="growth-times-"), "times")
+        self.addCleanup(shutil.rmtree, os.path.dirname(times))
+        done, left = self.run_leaving("timed", "--max", "64", "--timeout", "30",
+                                      GROWTH_TIMES=times)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(times, encoding="utf-8") as recorded:
+            stamps = {(int(n), what): float(at) for n, what, at in
+                      (line.split() for line in recorded)}
+        rows = csv_rows(done.stdout)
+        self.assertEqual([row.N for row in rows], doubling(64))
+        for row in rows:
+            with self.subTest(n=row.N):
+                own = stamps[row.N, "exit"] - stamps[row.N, "start"]
+                # Within its start and exit as the lab sees them; half the grace is far more
+                # than starting and reaping a process take.
+                self.assertGreaterEqual(row.seconds, own - 0.001)
+                self.assertLess(row.seconds, own + 0.5)
+        self.assertEqual(left, [], "processes left behind")
+
+
+class TheTerminal(unittest.TestCase):
+    def test_a_program_that_turns_echo_off_leaves_the_terminal_as_it_was(self):
+        # For each way the lab ends: done, and stopped by SIGINT as Ctrl-C stops it.
+        for how in ("done", "interrupted"):
+            with self.subTest(how):
+                main, terminal = pty.openpty()
+                self.addCleanup(os.close, main)
+                self.addCleanup(os.close, terminal)
+                self.assertTrue(termios.tcgetattr(terminal)[3] & termios.ECHO)
+                ready = os.path.join(tempfile.mkdtemp(prefix="growth-tty-"), "stalled")
+                self.addCleanup(shutil.rmtree, os.path.dirname(ready))
+                env = dict(os.environ, GROWTH_LEAVE="echo-off", GROWTH_MARKER="growth-tty",
+                           GROWTH_PROGRAM=FAKE, GROWTH_STALLED=ready,
+                           GROWTH_FAULT="stall@4" if how == "interrupted" else "")
+                with tempfile.TemporaryFile() as out:
+                    tool = subprocess.Popen([sys.executable, support.TOOL, "--csv", "--max", "4",
+                                             "--program", LEAVES_CHILD], env=env,
+                                            stdin=terminal, stdout=out, stderr=terminal,
+                                            start_new_session=True)
+                    if how == "interrupted":
+                        for _ in range(HANG_GUARD * 100):
+                            if os.path.exists(ready) or tool.poll() is not None:
+                                break
+                            time.sleep(0.01)
+                        self.assertFalse(termios.tcgetattr(terminal)[3] & termios.ECHO,
+                                         "the program did not turn echo off")
+                        tool.send_signal(signal.SIGINT)
+                    try:
+                        status = tool.wait(timeout=HANG_GUARD)
+                    except subprocess.TimeoutExpired:
+                        os.killpg(tool.pid, signal.SIGKILL)
+                        raise
+                self.assertEqual(status, 0 if how == "done" else 128 + signal.SIGINT)
+                self.assertTrue(termios.tcgetattr(terminal)[3] & termios.ECHO,
+                                "echo left off")
 
 
 if __name__ == "__main__":

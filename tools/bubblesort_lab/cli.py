@@ -8,13 +8,14 @@ import re
 import shutil
 import signal
 import sys
+import termios
 
 from . import common
 from .common import OutputFailed, UsageError
 from .output import CSV_COLUMNS, SECOND_MARK, Table, csv_fields, draw, shown, summary
 from .figures import FIT_FROM, run_notes
 from .reading import RunFailed
-from .running import Program, TimedOut, silence_note
+from .running import Program, TimedOut, become_subreaper, held_note, silence_note
 
 PROG = "bubblesort-growth"
 DEFAULT_MAX = 2048
@@ -30,7 +31,8 @@ GNUPLOT_PACKAGE = "gnuplot-nox"
 DESCRIPTION = (
     "Runs bubblesort for N = 1, 2, 4, ... up to --max, feeding N on its standard input, and "
     "prints a row per run as it ends: the compares of the worst, random and best case beside "
-    "(N-1)^2, their swaps beside N(N-1)/2, and the seconds the run took. Under the table: the "
+    "(N-1)^2, their swaps beside N(N-1)/2, and the program's own seconds, from its start to "
+    "its exit. Under the table: the "
     "growth over the last doubling of N and the exponent k of the least-squares fit count = "
     f"c * N^k over the runs with N >= {FIT_FROM}, and notes on what the figures show. A run "
     "fails, named as the viewer names it, whose sorted list does not hold the incoming list's "
@@ -201,7 +203,8 @@ def measure_all(programs, options):
     for n in sizes(options.max):
         for program in programs:
             try:
-                row = program.measure(n, options.timeout, lambda n=n: silence_note(PROG, n))
+                row = program.measure(n, options.timeout, lambda n=n: silence_note(PROG, n),
+                                      lambda n=n: held_note(PROG, n))
             except RunFailed as error:
                 of = f" of {shown(program.path)}" if len(programs) > 1 else ""
                 raise RunFailed(n, failure_text(error, of)) from None
@@ -263,7 +266,35 @@ def quiet_stdout():
     os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
+def saved_terminal():
+    """The terminal's modes, when standard input is one, else None."""
+    try:
+        return termios.tcgetattr(sys.stdin.fileno()) if sys.stdin.isatty() else None
+    except (termios.error, ValueError, OSError):
+        return None
+
+
+def restore_terminal(modes):
+    # A learner's program that turned echo off, or was stopped in raw mode, would leave the
+    # shell so.
+    if modes is None:
+        return
+    try:
+        termios.tcsetattr(sys.stdin.fileno(), termios.TCSADRAIN, modes)
+    except (termios.error, ValueError, OSError):
+        pass
+
+
 def entry(script, stamped_version):
+    terminal = saved_terminal()
+    try:
+        run_lab(script, stamped_version)
+    finally:
+        restore_terminal(terminal)
+
+
+def run_lab(script, stamped_version):
+    become_subreaper()
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
     # Started with SIGINT ignored (in the background of a shell without job control), the lab

@@ -108,12 +108,11 @@ def places_changed(before, after):
     return sum(map(operator.ne, before, after))
 
 
-def places_between_changes(before, after, count):
-    """An upper bound on the places changed between two lists' texts "v, v, ..., v, " of
-    `count` values: all but those wholly inside the two texts' common start and common end.
-    Where those end comes from the texts' XOR as whole numbers, at C speed."""
-    if before == after:
-        return 0
+def changed_stretch(before, after):
+    """Where two lists' texts "v, v, ..., v, " differ: (start, before's end, after's end) of
+    the stretch outside their common start and common end, cut between whole values, so that
+    the values and the ", " outside it are the same in both. Where the common parts end comes
+    from the texts' XOR as whole numbers, at C speed."""
     width = max(len(before), len(after))
     start = int.from_bytes(before.ljust(width, b"\0"), "big") ^ \
         int.from_bytes(after.ljust(width, b"\0"), "big")
@@ -121,12 +120,14 @@ def places_between_changes(before, after, count):
     end = start if len(before) == len(after) else \
         int.from_bytes(before.rjust(width, b"\0"), "big") ^ \
         int.from_bytes(after.rjust(width, b"\0"), "big")
-    first = width - (start.bit_length() + 7) // 8  # the first byte that differs
-    last = width - ((end & -end).bit_length() + 7) // 8 - (width - len(after))
-    same_start = after.count(b", ", 0, first)
-    # The first value after `last` may have begun before it.
-    same_end = max(after.count(b", ", last + 1) - 1, 0)
-    return max(count - same_start - same_end, 0)
+    same_start = width - (start.bit_length() + 7) // 8
+    same_end = ((end & -end).bit_length() - 1) // 8 if end else width
+    same_end = min(same_end, min(len(before), len(after)) - same_start)
+    cut = after.rfind(b", ", 0, same_start)
+    cut = cut + 2 if cut >= 0 else 0
+    tail = before.find(b", ", len(before) - same_end)
+    before_end = tail + 2 if tail >= 0 else len(before)
+    return cut, before_end, before_end + len(after) - len(before)
 
 
 class Reports:
@@ -166,7 +167,7 @@ class Reports:
         # The swaps the current report's last pass added.
         self.last_pass_swaps = 0
         self.last_text = b""
-        self.last_tokens = None
+        self.last_size = 0
 
     # Reading lines.
 
@@ -267,7 +268,7 @@ class Reports:
             self.traced = (0, 0)
             self.passes = 0
             self.last_pass_swaps = 0
-            self.last_text, self.last_tokens = line, None
+            self.last_text, self.last_size = line, len(values)
 
     def _summary_line(self, title, field, value, incoming_n, sorted_n):
         if title is not None:
@@ -327,10 +328,18 @@ class Reports:
             size = len(values)
         else:
             # Above FOLLOW_MAX the values are only told apart as text, which is as exact for
-            # the program's own numbers and spares converting 12 million of them at N = 2048.
+            # the program's own numbers and spares converting 12 million of them at N = 2048;
+            # and only the stretch that changed since the last list is read.
             if text and not text.endswith(b", "):
                 self._foreign(line)
-            size = text.count(b", ")
+            if text == self.last_text:
+                stretch = None
+                size = self.last_size
+            else:
+                start, before_end, after_end = changed_stretch(self.last_text, text)
+                stretch = (self.last_text[start:before_end], text[start:after_end])
+                stretch_size = stretch[1].count(b", ")
+                size = self.last_size - stretch[0].count(b", ") + stretch_size
         if size != self.n:
             self._fail(f"the \"{title}\" report's pass #{passes} lists {size} numbers, "
                        f"not N = {self.n}")
@@ -338,14 +347,13 @@ class Reports:
         added = swaps - self.traced[1]
         # d places changed need ceil(d/2) exchanges; d is at most N, so it is counted only when
         # the swaps could be too few.
-        tokens = None
         if 2 * added < self.n:
             if self.follower is not None:
                 changed = places_changed(self.follower.last, values)
-            elif 2 * added < places_between_changes(self.last_text, text, self.n):
-                before = self.last_tokens or self.last_text[:-2].split(b", ")
-                tokens = text[:-2].split(b", ")
-                changed = places_changed(before, tokens)
+            elif stretch is not None and 2 * added < stretch_size:
+                # The values outside the stretch are the same, in the same places; those in
+                # it are counted only when they could be too many for the swaps.
+                changed = places_changed(stretch[0].split(b", "), stretch[1].split(b", "))
             else:
                 changed = 0
             if added < (changed + 1) // 2:
@@ -356,7 +364,7 @@ class Reports:
                            "were made but not counted", "swaps-uncounted")
         if self.follower is not None:
             self.follower.trace(values, compares - self.traced[0], added, self.line_number)
-        self.last_text, self.last_tokens = text, tokens
+        self.last_text, self.last_size = text, size
         self.passes += 1
         self.last_pass_swaps = added
         self.traced = (compares, swaps)
